@@ -1,0 +1,7 @@
+#include "PlimoProcessor.h"
+
+juce::File getUserFolder() { return {}; }
+juce::File PlimoProcessor::getExportFolder() { return {}; }
+juce::File PlimoProcessor::exportMidi() { return {}; }
+juce::File PlimoProcessor::exportWav() { return {}; }
+bool PlimoProcessor::copyCapturedLoop (juce::AudioBuffer<float>&, ChopView&) { return false; }

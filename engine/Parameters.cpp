@@ -1,0 +1,46 @@
+#include "PlimoProcessor.h"
+
+namespace
+{
+juce::String percentText (float value, int)
+{
+    return juce::String (juce::roundToInt (value * 100.0f)) + " %";
+}
+
+// The percent parameters show value x 100, so typed text is read as percent too:
+// "25", "25 %" and "25%" all mean 0.25.
+float percentFromText (const juce::String& text)
+{
+    return text.trim().getFloatValue() / 100.0f;
+}
+
+juce::String millisecondsText (float value, int) { return juce::String (value, 1) + " ms"; }
+juce::String decibelText (float value, int) { return juce::String (value, 1) + " dB"; }
+
+std::unique_ptr<juce::AudioParameterFloat> makeParameter (const char* id, const char* name, float start, float end,
+                                                          float interval, float skew, float defaultValue,
+                                                          bool isPercent, juce::String (*text) (float, int))
+{
+    auto attributes = juce::AudioParameterFloatAttributes().withLabel ({}).withStringFromValueFunction (text);
+    if (isPercent)
+        attributes = attributes.withValueFromStringFunction (percentFromText);
+
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
+                                                        juce::NormalisableRange<float> (start, end, interval, skew),
+                                                        defaultValue, attributes);
+}
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout PlimoProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (makeParameter ("fade", "Fade", 0.5f, 30.0f, 0.1f, 0.5f, 4.0f, false, millisecondsText));
+    layout.add (makeParameter ("swing", "Swing", 0.0f, 0.6f, 0.001f, 1.0f, 0.0f, true, percentText));
+    layout.add (makeParameter ("human", "Humano", 0.0f, 1.0f, 0.001f, 1.0f, 0.25f, true, percentText));
+    layout.add (makeParameter ("density", "Densidad", 0.0f, 1.0f, 0.001f, 1.0f, 0.6f, true, percentText));
+    layout.add (makeParameter ("mix", "Mix", 0.0f, 1.0f, 0.001f, 1.0f, 1.0f, true, percentText));
+    layout.add (makeParameter ("afinar", "Afinar", 0.0f, 1.0f, 0.001f, 1.0f, 1.0f, true, percentText));
+    layout.add (makeParameter ("espacio", "Espacio", 0.0f, 1.0f, 0.001f, 1.0f, 0.15f, true, percentText));
+    layout.add (makeParameter ("salida", "Salida", -24.0f, 12.0f, 0.1f, 1.0f, 0.0f, false, decibelText));
+    return layout;
+}

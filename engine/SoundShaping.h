@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cmath>
+
+// Sound shaping shared by the step renderer and the pad voices.
+namespace shaping
+{
+// Two-state low-pass (trapezoidal state-variable form), damping k = 1.4.
+struct LowPass
+{
+    float s1 = 0.0f, s2 = 0.0f, g = 1.0f, k = 1.4f;
+
+    float process (float x) noexcept
+    {
+        const float D = 1.0f / (1.0f + g * (g + k));
+        const float band = D * s1 + g * D * (x - s2);
+        const float low = s2 + g * D * s1 + g * g * D * (x - s2);
+        s1 = 2.0f * band - s1;
+        s2 = 2.0f * low - s2;
+        return low;
+    }
+
+    void resetState() noexcept { s1 = s2 = 0.0f; }
+};
+
+// Cut-off coefficient for a filter position x (clamped to 0..1) at an output rate.
+inline float filterCoefficient (float position, double sampleRate) noexcept
+{
+    float x = position;
+    if (! (x >= 0.0f)) x = 0.0f; // also catches NaN
+    if (x > 1.0f) x = 1.0f;
+    double fc = 120.0 * std::pow (160.0, (double) x);
+    if (fc < 20.0)
+        fc = 20.0;
+    else if (fc > 0.45 * sampleRate)
+        fc = 0.45 * sampleRate;
+    return (float) std::tan (3.14159265358979323846 * fc / sampleRate);
+}
+
+// Linear gain of a level in dB; -100 dB or less (and NaN) is silence.
+inline float gainFromDb (float dB) noexcept
+{
+    if (! (dB > -100.0f)) return 0.0f;
+    if (dB > 200.0f) dB = 200.0f; // keeps a hand-edited value finite
+    return std::pow (10.0f, dB / 20.0f);
+}
+
+// A pan value that is safe for the equal-power law: clamped to -1..1, NaN is centre.
+inline float safePan (float pan) noexcept
+{
+    if (! (pan == pan)) return 0.0f;
+    return pan < -1.0f ? -1.0f : (pan > 1.0f ? 1.0f : pan);
+}
+
+// Equal-power pan gains, scaled by 1.4142 so the centre is unity.
+inline float panLeftGain (float pan) noexcept { return std::sqrt ((1.0f - pan) * 0.5f) * 1.4142f; }
+inline float panRightGain (float pan) noexcept { return std::sqrt ((1.0f + pan) * 0.5f) * 1.4142f; }
+
+// A finite semitone value (NaN/inf give 0, huge values are held at +-96).
+inline float safeSemitones (float s) noexcept
+{
+    if (! std::isfinite (s)) return 0.0f;
+    return s < -96.0f ? -96.0f : (s > 96.0f ? 96.0f : s);
+}
+} // namespace shaping

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <semaphore.h>
+#include <cerrno>
+#include <ctime>
+
+// A wake-up signal the audio thread can post without taking a lock or waiting
+// (juce::Thread::notify locks a mutex). Backed by a POSIX semaphore.
+class Wakeup
+{
+public:
+    Wakeup() noexcept { sem_init (&sem, 0, 0); }
+    ~Wakeup() { sem_destroy (&sem); }
+
+    // Wakes a waiter; extra posts while nobody waits are collapsed. [any thread, lock-free]
+    void post() noexcept
+    {
+        int value = 0;
+        if (sem_getvalue (&sem, &value) == 0 && value > 0)
+            return;
+        sem_post (&sem);
+    }
+
+    // Waits up to timeoutMs; true when woken by post.
+    bool wait (int timeoutMs) noexcept
+    {
+        timespec deadline {};
+        clock_gettime (CLOCK_REALTIME, &deadline);
+        deadline.tv_sec += timeoutMs / 1000;
+        deadline.tv_nsec += (long) (timeoutMs % 1000) * 1000000L;
+        if (deadline.tv_nsec >= 1000000000L)
+        {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1000000000L;
+        }
+        for (;;)
+        {
+            if (sem_timedwait (&sem, &deadline) == 0)
+                return true;
+            if (errno != EINTR)
+                return false;
+        }
+    }
+
+private:
+    sem_t sem;
+    Wakeup (const Wakeup&) = delete;
+    Wakeup& operator= (const Wakeup&) = delete;
+};
