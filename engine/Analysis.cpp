@@ -1,1 +1,428 @@
-// placeholder
+#include "Analysis.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+// These routines feed the key display, the chop tuning and the transient grid, and the
+// results are compared bit for bit across builds: every sum runs in the order written and
+// each value keeps the width (float or double) it is declared with. They allocate freely;
+// they never run on the audio thread.
+
+namespace
+{
+    // Truncates towards zero like int(v), but stays defined for NaN and huge values.
+    int truncToInt (double v) noexcept
+    {
+        if (! (v == v))
+            return 0;
+        if (v >= (double) std::numeric_limits<int>::max())
+            return std::numeric_limits<int>::max();
+        if (v <= (double) std::numeric_limits<int>::min())
+            return std::numeric_limits<int>::min();
+        return (int) v;
+    }
+
+    bool isUsableRate (double sampleRate) noexcept
+    {
+        return std::isfinite (sampleRate) && sampleRate > 0.0;
+    }
+
+    // Krumhansl-Kessler probe-tone ratings, tonic first.
+    constexpr double majorProfile[12] = { 6.35, 2.23, 3.48, 2.33, 4.38, 4.09, 2.52, 5.19, 2.39, 3.66, 2.29, 2.88 };
+    constexpr double minorProfile[12] = { 6.33, 2.68, 3.52, 5.38, 2.60, 3.53, 2.54, 4.75, 3.98, 2.69, 3.34, 3.17 };
+
+    struct CentredProfile
+    {
+        double p[12];
+        double sumSquares;
+    };
+
+    CentredProfile centre (const double (&profile)[12]) noexcept
+    {
+        double sum = 0.0;
+        for (double v : profile)
+            sum += v;
+        const double mean = sum / 12.0;
+
+        CentredProfile c {};
+        for (int k = 0; k < 12; ++k)
+        {
+            c.p[k] = profile[k] - mean;
+            c.sumSquares += c.p[k] * c.p[k];
+        }
+        return c;
+    }
+
+    bool isScaleDegree (long long semitone, bool minor) noexcept
+    {
+        static constexpr bool majorDegrees[12] = { true, false, true, false, true, true, false, true, false, true, false, true };
+        static constexpr bool minorDegrees[12] = { true, false, true, true, false, true, false, true, true, false, true, false };
+        const auto pc = (int) (((semitone % 12) + 12) % 12);
+        return minor ? minorDegrees[pc] : majorDegrees[pc];
+    }
+}
+
+//==============================================================================
+double estimateFramePitch (const float* samples, int count, double sampleRate)
+{
+    if (samples == nullptr || count <= 0 || ! isUsableRate (sampleRate))
+        return -1.0;
+
+    const int window = std::min (truncToInt (sampleRate * 0.03), count / 2);
+    if (window < 64)
+        return -1.0;
+
+    // About 1 kHz down to 70 Hz; the window keeps every x[k + t] inside the frame.
+    const int minLag = std::max (2, truncToInt (sampleRate / 1000.0));
+    const int maxLag = std::min (truncToInt (sampleRate / 70.0), window - 2);
+    if (maxLag <= minLag)
+        return -1.0;
+
+    std::vector<float> d ((size_t) maxLag + 2, 1.0f);
+    float runningSum = 0.0f;
+
+    for (int t = 1; t <= maxLag; ++t)
+    {
+        float diff = 0.0f;
+        for (int k = 0; k < window; ++k)
+        {
+            const float delta = samples[k] - samples[k + t];
+            diff += delta * delta;
+        }
+
+        runningSum += diff;
+        d[(size_t) t] = runningSum > 0.0f ? ((float) t * diff) / runningSum : 1.0f;
+    }
+
+    // First lag under the threshold (a NaN never is, so a NaN frame simply finds none) ...
+    int t = minLag;
+    while (t <= maxLag && ! (d[(size_t) t] < 0.18))
+        ++t;
+
+    if (t > maxLag)
+        return -1.0;
+
+    // ... then slide down to the bottom of that dip.
+    while (t + 1 <= maxLag && d[(size_t) t] > d[(size_t) t + 1])
+        ++t;
+
+    return 12.0 * std::log2 (sampleRate / t / 440.0) + 69.0;
+}
+
+//==============================================================================
+double estimateSamplePitch (const float* samples, int count, double sampleRate)
+{
+    if (samples == nullptr || count <= 0 || ! isUsableRate (sampleRate))
+        return -1.0;
+
+    // Work near 16 kHz: the frame pitch search is quadratic in the rate.
+    const int factor = std::max (1, truncToInt (std::round (sampleRate / 16000.0)));
+    const int numMeans = count / factor;
+
+    std::vector<float> means ((size_t) numMeans);
+    float peak = 0.0f;
+
+    for (int i = 0; i < numMeans; ++i)
+    {
+        const float* block = samples + (size_t) i * (size_t) factor;
+        float sum = 0.0f;
+        for (int n = 0; n < factor; ++n)
+            sum += block[n];
+
+        const float mean = sum / (float) factor;
+        means[(size_t) i] = mean;
+
+        if (std::abs (mean) > peak)
+            peak = std::abs (mean);
+    }
+
+    if (peak < 0.001)
+        return -1.0;
+
+    const double rate = sampleRate / factor;
+    const int frameLength = truncToInt (rate * 0.06);
+    const int hop = truncToInt (rate * 0.03);
+
+    // A zero hop (absurdly low rates) would never advance.
+    if (hop <= 0 || frameLength <= 0)
+        return -1.0;
+
+    const float gate = 0.2f * peak;
+    std::vector<double> pitches;
+    int analysed = 0;
+
+    for (int start = 0; start <= numMeans - frameLength; start += hop)
+    {
+        const float* frame = means.data() + start;
+
+        float frameMax = 0.0f;
+        for (int i = 0; i < frameLength; ++i)
+            frameMax = std::max (frameMax, std::abs (frame[i]));
+
+        // Quiet frames (decay tails, gaps) would only add octave errors.
+        if (frameMax < gate)
+            continue;
+
+        ++analysed;
+        const double p = estimateFramePitch (frame, frameLength, rate);
+        if (p > 30.0 && p < 100.0)
+            pitches.push_back (p);
+
+        if (start > numMeans - frameLength - hop)
+            break;   // next start would be past the end; also keeps start + hop from overflowing
+    }
+
+    const int kept = (int) pitches.size();
+    if (kept < 2 || kept < analysed / 2)
+        return -1.0;
+
+    std::sort (pitches.begin(), pitches.end());
+    const double median = pitches[(size_t) (kept / 2)];
+
+    double sum = 0.0;
+    int close = 0;
+    for (double p : pitches)
+    {
+        if (std::abs (p - median) < 0.6)
+        {
+            sum += p;
+            ++close;
+        }
+    }
+
+    if (close < 2 || close < kept / 2)
+        return -1.0;
+
+    return sum / close;
+}
+
+//==============================================================================
+float nearestScaleOffset (double midiNote, int root, bool minor)
+{
+    // No pitch (-1), and anything that is not a usable note number, needs no correction.
+    if (! (midiNote >= 0.0) || midiNote > 1.0e12)
+        return 0.0f;
+
+    const auto lowest = (long long) std::floor (midiNote) - 2;
+    const auto highest = (long long) std::ceil (midiNote) + 2;
+
+    double best = 99.0;
+    for (long long note = lowest; note <= highest; ++note)
+    {
+        if (! isScaleDegree (note - (long long) root, minor))
+            continue;
+
+        const double offset = (double) note - midiNote;
+        if (std::abs (best) > std::abs (offset))   // strict: on a tie the lower note stays
+            best = offset;
+    }
+
+    if (std::abs (best) > 6.0)
+        return 0.0f;
+
+    return (float) best;
+}
+
+//==============================================================================
+void computeChroma (double chroma[12], const float* samples, int count, double sampleRate)
+{
+    constexpr int order = 12;
+    constexpr int size = 1 << order;
+
+    if (chroma == nullptr || samples == nullptr || count < size || ! isUsableRate (sampleRate))
+        return;
+
+    juce::dsp::FFT fft (order);
+
+    std::vector<float> window ((size_t) size);
+    for (int i = 0; i < size; ++i)
+        window[(size_t) i] = 0.5f - 0.5f * std::cos ((float) i * 6.2831855f / (float) (size - 1));
+
+    std::vector<float> buffer ((size_t) size * 2);
+
+    for (int start = 0; start <= count - size; start += size)
+    {
+        for (int i = 0; i < size; ++i)
+            buffer[(size_t) i] = samples[start + i] * window[(size_t) i];
+        std::fill (buffer.begin() + size, buffer.end(), 0.0f);
+
+        fft.performFrequencyOnlyForwardTransform (buffer.data());
+        const float* magnitude = buffer.data();
+
+        double frame[12] = {};
+
+        for (int i = 3; i <= 2046; ++i)
+        {
+            const double f = i * sampleRate / 4096.0;
+            if (! (f >= 150.0 && f <= 4000.0))
+                continue;
+
+            // Only spectral peaks (plateaus included) vote, so window leakage does not smear.
+            const float m = magnitude[i];
+            if (magnitude[i - 1] > m || magnitude[i + 1] > m)
+                continue;
+
+            const int note = (int) std::nearbyint (12.0 * std::log2 (f / 440.0) + 69.0);
+            frame[((note % 12) + 12) % 12] += (double) m * (double) m;
+        }
+
+        double largest = frame[0];
+        bool finite = true;
+        for (double v : frame)
+        {
+            largest = std::max (largest, v);
+            finite = finite && std::isfinite (v);
+        }
+
+        // A frame with NaN or infinite samples is left out: the analysis thread keeps a
+        // decaying sum of these profiles, and one bad value would poison it for good.
+        if (! finite || ! (largest > 0.0))
+            continue;
+
+        for (int k = 0; k < 12; ++k)
+            chroma[k] += std::sqrt (frame[k] / largest);
+    }
+}
+
+//==============================================================================
+bool estimateKey (const double chroma[12], int& root, bool& minor)
+{
+    if (chroma == nullptr)
+        return false;
+
+    double total = 0.0;
+    for (int k = 0; k < 12; ++k)
+        total += chroma[k];
+
+    // The negated test also turns a NaN or infinite profile away.
+    if (! (total > 1.0e-9) || ! std::isfinite (total))
+        return false;
+
+    static const CentredProfile major = centre (majorProfile);
+    static const CentredProfile minorKey = centre (minorProfile);
+
+    double best = -2.0;
+
+    for (int i = 0; i < 12; ++i)
+    {
+        double r[12];
+        double sum = 0.0;
+        for (int k = 0; k < 12; ++k)
+        {
+            r[k] = chroma[(i + k) % 12];
+            sum += r[k];
+        }
+
+        const double mean = sum / 12.0;
+        double sumSquares = 0.0;
+        for (int k = 0; k < 12; ++k)
+        {
+            r[k] -= mean;
+            sumSquares += r[k] * r[k];
+        }
+
+        const auto score = [&] (const CentredProfile& profile)
+        {
+            double dot = 0.0;
+            for (int k = 0; k < 12; ++k)
+                dot += r[k] * profile.p[k];
+            return dot / std::sqrt (sumSquares * profile.sumSquares + 1.0e-12);
+        };
+
+        // Strict comparisons: the lower root, and major before minor, win ties.
+        const double majorScore = score (major);
+        if (majorScore > best)
+        {
+            root = i;
+            minor = false;
+            best = majorScore;
+        }
+
+        const double minorScore = score (minorKey);
+        if (minorScore > best)
+        {
+            root = i;
+            minor = true;
+            best = minorScore;
+        }
+    }
+
+    return true;
+}
+
+//==============================================================================
+std::vector<int> detectTransients (const float* samples, int count, double sampleRate, int maxCount)
+{
+    if (maxCount <= 0)
+        return {};
+
+    if (samples == nullptr || count < 257 || ! isUsableRate (sampleRate))
+        return { 0 };
+
+    constexpr int frameSize = 256;
+
+    // The last frame always leaves at least one sample after it.
+    const int numFrames = (count - 1) / frameSize;
+    std::vector<float> flux ((size_t) numFrames);
+    float level = 0.0f;
+
+    for (int j = 0; j < numFrames; ++j)
+    {
+        const float* frame = samples + (size_t) j * frameSize;
+        float sum = 0.0f;
+        for (int i = 0; i < frameSize; ++i)
+            sum += frame[i] * frame[i];
+
+        const float rms = std::sqrt (sum * (1.0f / 256.0f));
+        const float rise = rms - level;
+        flux[(size_t) j] = rise > 0.0f ? rise : 0.0f;   // NaN counts as no rise, keeping the sort below well-ordered
+        level = 0.6f * rms + 0.4f * level;
+    }
+
+    struct Candidate
+    {
+        int frame;
+        float strength;
+    };
+
+    std::vector<Candidate> candidates;
+    for (int j = 1; j <= numFrames - 2; ++j)
+        if (flux[(size_t) j] > flux[(size_t) j - 1] && flux[(size_t) j] >= flux[(size_t) j + 1])
+            candidates.push_back ({ j, flux[(size_t) j] });
+
+    std::stable_sort (candidates.begin(), candidates.end(),
+                      [] (const Candidate& a, const Candidate& b) { return a.strength > b.strength; });
+
+    const int spacing = truncToInt (sampleRate * 0.06 / 256.0);
+    std::vector<int> accepted;
+
+    for (const auto& c : candidates)
+    {
+        // An accepted position p is (frame - 1) * 256, so p / 256 is one frame before its rise.
+        const bool tooClose = std::any_of (accepted.begin(), accepted.end(), [&] (int p)
+        {
+            return std::abs (p / frameSize - c.frame) < spacing;
+        });
+
+        if (! tooClose)
+            accepted.push_back (std::max (0, (c.frame - 1) * frameSize));
+
+        if ((int) accepted.size() >= maxCount)
+            break;
+    }
+
+    std::sort (accepted.begin(), accepted.end());
+
+    // The loop always starts a chop at its beginning unless an onset lies right there.
+    if (accepted.empty() || accepted.front() > truncToInt (sampleRate * 0.03))
+        accepted.insert (accepted.begin(), 0);
+
+    if ((int) accepted.size() > maxCount)
+        accepted.resize ((size_t) maxCount);
+
+    return accepted;
+}

@@ -23,13 +23,19 @@ void PlimoProcessor::applyEdit (std::function<void (pl::Model&)> edit, bool with
 
     const int oldDivision = model.division;
     const int oldSteps = model.numSteps;
+    const bool oldAutoKey = model.autoKey;
+    const int oldKeyRoot = model.keyRoot;
+    const bool oldKeyMinor = model.keyMinor;
 
     if (edit)
         edit (model);
 
     model.numSteps = juce::jlimit (4, 16, (int) model.numSteps);
 
-    if (fileBuffer != nullptr && (model.division != oldDivision || model.numSteps != oldSteps))
+    // The file's chops depend on the grid and on the key they are tuned to.
+    const bool gridChanged = model.division != oldDivision || model.numSteps != oldSteps;
+    const bool keyChanged = model.autoKey != oldAutoKey || model.keyRoot != oldKeyRoot || model.keyMinor != oldKeyMinor;
+    if (fileBuffer != nullptr && (gridChanged || keyChanged))
         computeChops();
 
     publishSnapshot();
@@ -65,20 +71,25 @@ void PlimoProcessor::publishSnapshot()
 
     // Keep the newest 48. An older one that a reader still marks as in use stays until
     // a later publication finds it free.
-    size_t excess = snapshotHistory.size() > keptSnapshots ? snapshotHistory.size() - keptSnapshots : 0;
-    for (auto it = snapshotHistory.begin(); excess > 0 && it != snapshotHistory.end();)
+    while (snapshotHistory.size() > keptSnapshots)
     {
-        bool inUse = false;
-        for (auto& slot : snapshotInUse)
-            inUse = inUse || slot.load() == it->get();
-
-        if (inUse)
+        size_t older = snapshotHistory.size() - keptSnapshots;
+        auto it = snapshotHistory.begin();
+        bool erased = false;
+        for (; older > 0; --older, ++it)
         {
-            ++it;
-            continue;
+            bool inUse = false;
+            for (auto& slot : snapshotInUse)
+                inUse = inUse || slot.load() == it->get();
+            if (! inUse)
+            {
+                snapshotHistory.erase (it);
+                erased = true;
+                break;
+            }
         }
-        it = snapshotHistory.erase (it);
-        --excess;
+        if (! erased)
+            break;
     }
 
     snapshotGeneration.fetch_add (1);
@@ -96,7 +107,7 @@ void PlimoProcessor::loadPreset (int index)
 
 void PlimoProcessor::generatePattern()
 {
-    const float density = param ("density");
+    const float density = params.density->load();
     const int newSeed = juce::Random::getSystemRandom().nextInt (1 << 30);
     applyEdit ([density, newSeed] (pl::Model& m) { generateIntoModel (m, newSeed, density); }, true);
 }
@@ -112,10 +123,10 @@ RenderSettings PlimoProcessor::makeRenderSettings (const pl::Model& m) const
     RenderSettings s;
     s.numSteps = m.numSteps;
     s.stepBeats = stepBeatsForDivision (m.division);
-    s.fade = param ("fade");
-    s.swing = param ("swing");
-    s.human = param ("human");
-    s.afinar = param ("afinar");
+    s.fade = params.fade->load();
+    s.swing = params.swing->load();
+    s.human = params.human->load();
+    s.afinar = params.afinar->load();
     s.tune = m.tune;
     s.steps = m.playingBank();
     return s;

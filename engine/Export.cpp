@@ -4,4 +4,3 @@ juce::File getUserFolder() { return {}; }
 juce::File PlimoProcessor::getExportFolder() { return {}; }
 juce::File PlimoProcessor::exportMidi() { return {}; }
 juce::File PlimoProcessor::exportWav() { return {}; }
-bool PlimoProcessor::copyCapturedLoop (juce::AudioBuffer<float>&, ChopView&) { return false; }

@@ -15,6 +15,15 @@ PlimoProcessor::PlimoProcessor()
       juce::Thread ("PLIMO analisis"),
       parameters (*this, nullptr, juce::Identifier ("PLIMOPARAMS"), createParameterLayout())
 {
+    params.fade = parameters.getRawParameterValue ("fade");
+    params.swing = parameters.getRawParameterValue ("swing");
+    params.human = parameters.getRawParameterValue ("human");
+    params.density = parameters.getRawParameterValue ("density");
+    params.mix = parameters.getRawParameterValue ("mix");
+    params.afinar = parameters.getRawParameterValue ("afinar");
+    params.espacio = parameters.getRawParameterValue ("espacio");
+    params.salida = parameters.getRawParameterValue ("salida");
+
     if (deliverable::isStandalone())
         model.mode = PlayMode::pads;
 
@@ -73,6 +82,9 @@ void PlimoProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSam
                 b.setSize (2, captureCapacity + 4);
             b.clear();
         }
+        for (int i = 0; i < 2; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                captureChannels[i][ch] = captureBuffers[i].getWritePointer (ch);
         captureWriteIndex = 0;
         captureLastLoop = noLoop;
         captureWritten = 0;

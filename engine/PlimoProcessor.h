@@ -84,6 +84,13 @@ public:
     // copied consistently. [message or analysis]
     bool copyCapturedLoop (juce::AudioBuffer<float>& destination, ChopView& view);
 
+    // Copies `length` samples (bounded by the buffer) of capture buffer bufferIndex into
+    // destination (resized, 2 channels) while the loop of that capture generation is
+    // still the finished one. False when a newer loop completed or the buffers were
+    // re-prepared meanwhile. reader: 0 analysis thread, 1 message thread.
+    bool copyFinishedLoop (int reader, int generation, int bufferIndex, int length,
+                           juce::AudioBuffer<float>& destination);
+
     //============================================================================== pad voices [audio]
     PadVoice* startVoice (const Snapshot& snapshot, const ChopView& source, int note, float velocity) noexcept;
     void renderVoices (int upTo) noexcept;
@@ -207,11 +214,29 @@ public:
 private:
     void run() override;                           // [analysis]
     void analysePass (int generation);             // [analysis]
-    void computeChopsLocked();
     void publishLiveChops() noexcept;              // [audio]
     void captureBlock (const float* left, const float* right, int n, double startBeat, double samplesPerBeat,
                        const Snapshot& snap, const RenderSettings& settings, double loopBeats) noexcept;
-    void renderPads (const Snapshot& snap, const ChopView& source, juce::MidiBuffer& midi, int n) noexcept;
+    void renderPads (const Snapshot& snap, const ChopView& source, bool hasSource, juce::MidiBuffer& midi, int n) noexcept;
+
+    // The parameter values, looked up once; each read is an atomic load.
+    struct ParameterRefs
+    {
+        std::atomic<float>* fade = nullptr;
+        std::atomic<float>* swing = nullptr;
+        std::atomic<float>* human = nullptr;
+        std::atomic<float>* density = nullptr;
+        std::atomic<float>* mix = nullptr;
+        std::atomic<float>* afinar = nullptr;
+        std::atomic<float>* espacio = nullptr;
+        std::atomic<float>* salida = nullptr;
+    } params;
+
+    // Raw channel pointers of the capture buffers, taken by prepareToPlay.
+    float* captureChannels[2][2] {};               // [audio]
+
+    bool writeBufferHeld() const noexcept;         // [audio]
+    void completeCapturePass (double samplesPerBeat, const RenderSettings& settings, int division) noexcept;
 
     std::vector<float> analysisMono;               // [analysis]
     juce::AudioBuffer<float> analysisCopy;         // [analysis]

@@ -1,1 +1,150 @@
-// placeholder
+#include "Generator.h"
+#include "PlimoProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+void setSteps (PlimoProcessor& p, int steps)
+{
+    p.applyEdit ([steps] (pl::Model& m) { m.numSteps = steps; }, true);
+}
+} // namespace
+
+TEST (Commands, UndoListKeepsTheNewestSixty)
+{
+    PlimoProcessor p;
+    const pl::Model original = p.model;
+    for (int i = 0; i < 61; ++i)
+        p.applyEdit ([i] (pl::Model& m) { m.seed = 1000 + i; }, true);
+
+    ASSERT_EQ (p.undoStack.size(), 60u);
+    EXPECT_EQ (p.undoStack.front().seed, 1000); // the model before the first edit is gone
+    while (! p.undoStack.empty())
+        p.undo();
+    EXPECT_EQ (p.model.seed, 1000);
+    EXPECT_NE (p.model, original);
+}
+
+TEST (Commands, UndoRestoresAndEmptyUndoPublishesNothing)
+{
+    PlimoProcessor p;
+    const pl::Model before = p.model;
+    p.applyEdit ([] (pl::Model& m) { m.presetName = "Changed"; m.banks[0][3].pitch = 5.0f; }, true);
+    EXPECT_EQ (p.currentSnapshot.load()->model.presetName, "Changed");
+
+    p.undo();
+    EXPECT_EQ (p.model, before);
+    EXPECT_EQ (p.currentSnapshot.load()->model, before);
+
+    const int generation = p.snapshotGeneration.load();
+    p.undo();
+    EXPECT_EQ (p.snapshotGeneration.load(), generation);
+}
+
+TEST (Commands, StepCountIsClampedAfterEveryEdit)
+{
+    PlimoProcessor p;
+    const std::pair<int, int> cases[] = { { 20, 16 }, { 2, 4 }, { -7, 4 }, { 9, 9 }, { 16, 16 }, { 4, 4 } };
+    for (auto [given, expected] : cases)
+    {
+        setSteps (p, given);
+        EXPECT_EQ (p.model.numSteps, expected) << given;
+        EXPECT_EQ (p.currentSnapshot.load()->model.numSteps, expected) << given;
+    }
+}
+
+TEST (Commands, EveryCommandAddsExactlyOneUndoEntryAndPublishes)
+{
+    PlimoProcessor p;
+    struct Case
+    {
+        const char* name;
+        std::function<void (PlimoProcessor&)> run;
+    };
+    const Case cases[] = {
+        { "enableLive while live", [] (PlimoProcessor& q) { q.enableLive(); } },
+        { "loadPreset", [] (PlimoProcessor& q) { q.loadPreset (4); } },
+        { "generatePattern", [] (PlimoProcessor& q) { q.generatePattern(); } },
+        { "stepOperation reverse", [] (PlimoProcessor& q) { q.stepOperation (BankOperation::toggleReverse); } },
+        { "stepOperation random", [] (PlimoProcessor& q) { q.stepOperation (BankOperation::randomizeChops); } },
+        { "stepOperation unknown", [] (PlimoProcessor& q) { q.stepOperation (7); } },
+        { "applyEdit with undo", [] (PlimoProcessor& q) { q.applyEdit ([] (pl::Model&) {}, true); } },
+    };
+    for (const auto& c : cases)
+    {
+        const size_t undoBefore = p.undoStack.size();
+        const int generation = p.snapshotGeneration.load();
+        c.run (p);
+        EXPECT_EQ (p.undoStack.size(), undoBefore + 1) << c.name;
+        EXPECT_EQ (p.snapshotGeneration.load(), generation + 1) << c.name;
+        EXPECT_EQ (p.currentSnapshot.load()->model, p.model) << c.name;
+    }
+
+    // Selection changes publish without an undo entry.
+    const size_t undoBefore = p.undoStack.size();
+    p.applyEdit ([] (pl::Model& m) { m.selectedStep = 5; }, false);
+    EXPECT_EQ (p.undoStack.size(), undoBefore);
+    EXPECT_EQ (p.currentSnapshot.load()->model.selectedStep, 5);
+}
+
+TEST (Commands, PresetAndGeneratedNames)
+{
+    PlimoProcessor p;
+    p.loadPreset (40);
+    EXPECT_EQ (p.model.presetName, "Vocal Chops Lentos");
+    p.loadPreset (-3);
+    EXPECT_EQ (p.model.presetName, "Init (en orden)");
+
+    p.applyEdit ([] (pl::Model& m) { m.style = 1; }, true);
+    p.generatePattern();
+    EXPECT_TRUE (p.model.presetName.startsWith ("Trap #"));
+    EXPECT_EQ (p.model.presetName, "Trap #" + juce::String (p.model.seed % 1000));
+    EXPECT_GE (p.model.seed, 0);
+    EXPECT_LT (p.model.seed, 1 << 30);
+}
+
+TEST (Snapshots, HistoryKeepsTheNewestFortyEight)
+{
+    PlimoProcessor p;
+    const Snapshot* first = p.currentSnapshot.load();
+    for (int i = 0; i < 47; ++i)
+        p.publishSnapshot();
+
+    auto contains = [&p] (const Snapshot* s)
+    {
+        for (auto& h : p.snapshotHistory)
+            if (h.get() == s)
+                return true;
+        return false;
+    };
+    EXPECT_EQ (p.snapshotHistory.size(), 48u);
+    EXPECT_TRUE (contains (first));
+
+    p.publishSnapshot(); // the 49th publication
+    EXPECT_EQ (p.snapshotHistory.size(), 48u);
+    EXPECT_FALSE (contains (first));
+    EXPECT_EQ (p.snapshotHistory.back().get(), p.currentSnapshot.load());
+    EXPECT_EQ (p.snapshotGeneration.load(), 49);
+}
+
+TEST (Snapshots, ASnapshotInUseOutlivesTheHistory)
+{
+    PlimoProcessor p;
+    const int slot = p.claimSnapshotSlot();
+    const Snapshot* held = p.acquireSnapshot (slot);
+    for (int i = 0; i < 200; ++i)
+        p.applyEdit ([i] (pl::Model& m) { m.seed = i; }, false);
+
+    // Still alive (AddressSanitizer runs check this read) and still owned by the history.
+    EXPECT_EQ (held->model.presetName, "Perreo Stutter 01");
+    bool owned = false;
+    for (auto& h : p.snapshotHistory)
+        owned = owned || h.get() == held;
+    EXPECT_TRUE (owned);
+    EXPECT_EQ (p.snapshotHistory.size(), 49u);
+
+    p.freeSnapshotSlot (slot);
+    p.publishSnapshot();
+    EXPECT_EQ (p.snapshotHistory.size(), 48u);
+}

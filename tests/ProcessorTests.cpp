@@ -1,1 +1,200 @@
-// placeholder
+#include "PlimoProcessor.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+TEST (Processor, FreshPluginInstance)
+{
+    PlimoProcessor p;
+    EXPECT_EQ (p.getName(), "PLIMO");
+    EXPECT_EQ (p.model.mode, PlayMode::sequencer);
+    EXPECT_EQ (p.model.presetName, "Perreo Stutter 01");
+    EXPECT_TRUE (p.undoStack.empty());
+    ASSERT_NE (p.currentSnapshot.load(), nullptr);
+    EXPECT_EQ (p.snapshotGeneration.load(), 1);
+    EXPECT_EQ (p.currentSnapshot.load()->model, p.model);
+
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (7), "PLIMO");
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 2.0);
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_TRUE (p.hasEditor());
+
+    ASSERT_EQ (p.getBusCount (true), 1);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_TRUE (p.getBus (true, 0)->isEnabledByDefault());
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+}
+
+TEST (Processor, BusLayouts)
+{
+    PlimoProcessor p;
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        Set in, out;
+        bool supported;
+    };
+    const Case cases[] = {
+        { Set::disabled(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::stereo(), false },
+        { Set::stereo(), Set::create5point1(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p.isBusesLayoutSupported (layout), c.supported) << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST (Processor, PrepareSizesBuffersAndClampsBlockSize)
+{
+    PlimoProcessor p;
+    p.prepareToPlay (44100.0, 16);
+    EXPECT_EQ (p.maxBlockSize.load(), 32);
+    EXPECT_EQ (p.captureCapacity, 1499400);
+    for (auto& b : p.captureBuffers)
+    {
+        EXPECT_EQ (b.getNumChannels(), 2);
+        EXPECT_EQ (b.getNumSamples(), 1499404);
+    }
+    EXPECT_EQ (p.wetLeft.size(), 32u);
+    EXPECT_FALSE (p.loopCaptured.load());
+
+    // Without a loaded file preparation publishes nothing.
+    const int generation = p.snapshotGeneration.load();
+    p.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (p.snapshotGeneration.load(), generation);
+    EXPECT_EQ (p.maxBlockSize.load(), 512);
+    EXPECT_EQ (p.captureCapacity, 48000 * 34);
+}
+
+TEST (Processor, PassesAudioThroughWithoutSource)
+{
+    PlimoProcessor p;
+    p.parameters.getParameter ("espacio")->setValueNotifyingHost (0.0f);
+    p.prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            buffer.setSample (0, i, 0.5f);
+            buffer.setSample (1, i, -0.25f);
+        }
+        p.processBlock (buffer, midi);
+    }
+    // After the 30 ms ramps the output is the input.
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 100), 0.5f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 100), -0.25f);
+    EXPECT_EQ (p.currentStep.load(), -1);
+}
+
+TEST (Processor, DestructionDoesNotWaitForThePollInterval)
+{
+    auto p = std::make_unique<PlimoProcessor>();
+    juce::Thread::sleep (50); // let the analysis thread reach its wait
+    const auto start = std::chrono::steady_clock::now();
+    p.reset();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
+    EXPECT_LT (elapsed.count(), 300);
+}
+
+TEST (Parameters, TableAsHostsSeeIt)
+{
+    PlimoProcessor p;
+    struct Case
+    {
+        const char* id;
+        const char* name;
+        float start, end, interval, skew, defaultValue;
+        const char* defaultText;
+    };
+    const Case cases[] = {
+        { "fade", "Fade", 0.5f, 30.0f, 0.1f, 0.5f, 4.0f, "4.0 ms" },
+        { "swing", "Swing", 0.0f, 0.6f, 0.001f, 1.0f, 0.0f, "0 %" },
+        { "human", "Humano", 0.0f, 1.0f, 0.001f, 1.0f, 0.25f, "25 %" },
+        { "density", "Densidad", 0.0f, 1.0f, 0.001f, 1.0f, 0.6f, "60 %" },
+        { "mix", "Mix", 0.0f, 1.0f, 0.001f, 1.0f, 1.0f, "100 %" },
+        { "afinar", "Afinar", 0.0f, 1.0f, 0.001f, 1.0f, 1.0f, "100 %" },
+        { "espacio", "Espacio", 0.0f, 1.0f, 0.001f, 1.0f, 0.15f, "15 %" },
+        { "salida", "Salida", -24.0f, 12.0f, 0.1f, 1.0f, 0.0f, "0.0 dB" },
+    };
+
+    const auto& all = p.getParameters();
+    ASSERT_EQ (all.size(), 8);
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto& c = cases[i];
+        auto* param = dynamic_cast<juce::AudioParameterFloat*> (all[i]);
+        ASSERT_NE (param, nullptr);
+        EXPECT_EQ (param->getParameterID(), c.id);
+        EXPECT_EQ (param->getName (100), c.name);
+        EXPECT_EQ (param->range.start, c.start);
+        EXPECT_EQ (param->range.end, c.end);
+        EXPECT_EQ (param->range.interval, c.interval);
+        EXPECT_EQ (param->range.skew, c.skew);
+        EXPECT_FLOAT_EQ (param->get(), c.defaultValue);
+        EXPECT_EQ (param->getCurrentValueAsText(), c.defaultText) << c.id;
+        EXPECT_EQ (param->getLabel(), "");
+        EXPECT_EQ (p.parameters.getRawParameterValue (c.id)->load(), c.defaultValue);
+    }
+}
+
+TEST (Parameters, ValueTexts)
+{
+    PlimoProcessor p;
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "swing", 0.6f, "60 %" },   { "human", 0.125f, "12 %" },  { "human", 0.375f, "38 %" },
+        { "salida", -24.0f, "-24.0 dB" }, { "salida", 12.0f, "12.0 dB" }, { "fade", 0.5f, "0.5 ms" },
+        { "fade", 30.0f, "30.0 ms" },
+    };
+    for (const auto& c : cases)
+    {
+        auto* param = p.parameters.getParameter (c.id);
+        EXPECT_EQ (param->getText (param->convertTo0to1 (c.value), 0), c.text) << c.id << " " << c.value;
+    }
+}
+
+TEST (Parameters, TypedTextRoundTrips)
+{
+    PlimoProcessor p;
+    struct Case
+    {
+        const char* id;
+        const char* typed;
+        float value;
+    };
+    const Case cases[] = {
+        { "human", "25", 0.25f },   { "human", "25 %", 0.25f }, { "mix", "100 %", 1.0f },
+        { "swing", "60 %", 0.6f },  { "espacio", "7%", 0.07f }, { "fade", "4.0 ms", 4.0f },
+        { "salida", "-6.0 dB", -6.0f },
+    };
+    for (const auto& c : cases)
+    {
+        auto* param = p.parameters.getParameter (c.id);
+        const float normalised = param->getValueForText (c.typed);
+        EXPECT_NEAR (param->convertFrom0to1 (normalised), c.value, 1e-4f) << c.id << " '" << c.typed << "'";
+        // What a host shows for the value it just parsed reads back the same way.
+        const auto shown = param->getText (normalised, 0);
+        EXPECT_NEAR (param->getValueForText (shown), normalised, 1e-3f) << c.id;
+    }
+}

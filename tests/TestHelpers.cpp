@@ -1,1 +1,56 @@
-// placeholder
+#include "TestHelpers.h"
+
+namespace testing_support
+{
+TempFolder::TempFolder()
+{
+    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                 .getChildFile ("plimo-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    folder.createDirectory();
+}
+
+TempFolder::~TempFolder()
+{
+    folder.deleteRecursively();
+}
+
+juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bits)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (! stream->openedOk())
+        return file;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned) audio.getNumChannels(), bits, {}, 0));
+    if (writer != nullptr)
+    {
+        stream.release();
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+    return file;
+}
+
+void processBlocks (PlimoProcessor& p, int numBlocks, int blockSize,
+                    const std::function<void (juce::AudioBuffer<float>&, int)>& fill, juce::MidiBuffer* midi)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer empty;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        buffer.clear();
+        if (fill)
+            fill (buffer, b);
+        p.processBlock (buffer, midi != nullptr ? *midi : empty);
+    }
+}
+
+bool allFinite (const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (! std::isfinite (b.getSample (ch, i)))
+                return false;
+    return true;
+}
+} // namespace testing_support

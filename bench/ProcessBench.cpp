@@ -1,0 +1,207 @@
+// processBlock cost at 48 kHz in three situations, each also as a ratio to
+// juce::Reverb::processStereo alone on the same buffers (measured in the same run).
+#include "PlimoProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+struct Playhead : juce::AudioPlayHead
+{
+    double ppq = 0.0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setIsPlaying (true);
+        info.setPpqPosition (ppq);
+        return info;
+    }
+};
+
+void fillInput (juce::AudioBuffer<float>& buffer, int blockIndex)
+{
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, 0.3f * std::sin (0.02f * (float) (blockIndex * buffer.getNumSamples() + i)));
+}
+
+// Nanoseconds per sample of the reverb alone on blocks of n samples.
+double reverbNsPerSample (int n)
+{
+    juce::Reverb reverb;
+    reverb.setSampleRate (rate);
+    juce::Reverb::Parameters p;
+    p.roomSize = 0.55f + 0.35f * 0.5f;
+    p.damping = 0.45f;
+    p.wetLevel = 0.1f;
+    p.dryLevel = 0.425f;
+    reverb.setParameters (p);
+    juce::AudioBuffer<float> buffer (2, n);
+    const int iterations = juce::jmax (200, 400000 / n);
+    fillInput (buffer, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int k = 0; k < iterations; ++k)
+    {
+        reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), n);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::nano> (t1 - t0).count() / ((double) iterations * n);
+}
+
+void setParameter (PlimoProcessor& p, const char* id, float value)
+{
+    auto* param = p.parameters.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+void runCase (benchmark::State& state, PlimoProcessor& p, Playhead& head, juce::MidiBuffer* midiTemplate)
+{
+    const int n = (int) state.range (0);
+    juce::AudioBuffer<float> buffer (2, n);
+    juce::MidiBuffer midi;
+    int block = 0;
+    const double reverbNs = reverbNsPerSample (n);
+
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        fillInput (buffer, block);
+        if (midiTemplate != nullptr)
+            midi = *midiTemplate;
+        p.processBlock (buffer, midi);
+        head.ppq += n / 24000.0;
+        ++block;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    const double ns = std::chrono::duration<double, std::nano> (t1 - t0).count() / ((double) state.iterations() * n);
+
+    state.counters["ns_per_sample"] = ns;
+    state.counters["x_realtime"] = (1.0e9 / rate) / ns;
+    state.counters["reverb_ns_per_sample"] = reverbNs;
+    state.counters["ratio_to_reverb"] = ns / reverbNs;
+    state.SetItemsProcessed (state.iterations() * n);
+}
+
+std::unique_ptr<PlimoProcessor> makeProcessor (Playhead& head)
+{
+    auto p = std::make_unique<PlimoProcessor>();
+    p->prepareToPlay (rate, 2048);
+    p->setPlayHead (&head);
+    return p;
+}
+
+void captureOneLoop (PlimoProcessor& p, Playhead& head)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 2000 && ! p.loopCaptured.load(); ++b)
+    {
+        fillInput (buffer, b);
+        p.processBlock (buffer, midi);
+        head.ppq += 512 / 24000.0;
+    }
+}
+} // namespace
+
+// (a) 16 steps, all filtered, stuttered and panned, reverb on, live capture running.
+static void BM_StepMode (benchmark::State& state)
+{
+    Playhead head;
+    auto p = makeProcessor (head);
+    setParameter (*p, "espacio", 0.5f);
+    p->applyEdit ([] (pl::Model& m)
+                  {
+                      m.mode = PlayMode::sequencer;
+                      m.numSteps = 16;
+                      for (int i = 0; i < 16; ++i)
+                      {
+                          auto& s = m.banks[0][(size_t) i];
+                          s.filter = 0.5f;
+                          s.stutter = 4;
+                          s.pan = (i % 2 == 0) ? -0.6f : 0.6f;
+                          s.pitch = (float) (i % 5 - 2);
+                      }
+                  },
+                  false);
+    captureOneLoop (*p, head);
+    runCase (state, *p, head, nullptr);
+    p->setPlayHead (nullptr);
+}
+
+// (b) pads mode, 16 filtered voices in loop mode, 64 MIDI events per block.
+static void BM_PadsMode (benchmark::State& state)
+{
+    Playhead head;
+    auto p = makeProcessor (head);
+    setParameter (*p, "espacio", 0.5f);
+    p->applyEdit ([] (pl::Model& m)
+                  {
+                      m.mode = PlayMode::sequencer;
+                      m.numSteps = 16;
+                      m.padMode = PadMode::loop;
+                      for (auto& pad : m.pads)
+                          pad.filter = 0.5f;
+                  },
+                  false);
+    captureOneLoop (*p, head);
+    p->applyEdit ([] (pl::Model& m) { m.mode = PlayMode::pads; }, false);
+
+    // Start all sixteen voices, then keep 64 events per block that leave them sounding.
+    juce::MidiBuffer start;
+    for (int k = 0; k < 16; ++k)
+        start.addEvent (juce::MidiMessage::noteOn (1, 60 + k, (juce::uint8) 100), 0);
+    juce::AudioBuffer<float> warm (2, 64);
+    p->processBlock (warm, start);
+
+    const int n = (int) state.range (0);
+    juce::MidiBuffer events;
+    for (int e = 0; e < 64; ++e)
+        events.addEvent (juce::MidiMessage::controllerEvent (1, 1, e), (e * n) / 64);
+    runCase (state, *p, head, &events);
+    int active = 0;
+    for (auto& v : p->padVoices)
+        active += v.active ? 1 : 0;
+    state.counters["active_voices"] = active;
+    state.counters["per_voice_ratio_to_reverb"] = state.counters["ratio_to_reverb"].value / juce::jmax (1, active);
+    p->setPlayHead (nullptr);
+}
+
+// (c) pass-through with no source.
+static void BM_PassThrough (benchmark::State& state)
+{
+    Playhead head;
+    auto p = makeProcessor (head);
+    setParameter (*p, "espacio", 0.0f);
+    p->applyEdit ([] (pl::Model& m) { m.live = false; m.mode = PlayMode::sequencer; }, false);
+    runCase (state, *p, head, nullptr);
+    p->setPlayHead (nullptr);
+}
+
+// A plain copy of the block, the floor for the pass-through case.
+static void BM_PlainCopy (benchmark::State& state)
+{
+    const int n = (int) state.range (0);
+    juce::AudioBuffer<float> a (2, n), b (2, n);
+    fillInput (a, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        b.copyFrom (0, 0, a, 0, 0, n);
+        b.copyFrom (1, 0, a, 1, 0, n);
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    state.counters["ns_per_sample"] = std::chrono::duration<double, std::nano> (t1 - t0).count() / ((double) state.iterations() * n);
+}
+
+BENCHMARK (BM_StepMode)->Arg (64)->Arg (512)->Arg (2048);
+BENCHMARK (BM_PadsMode)->Arg (64)->Arg (512)->Arg (2048);
+BENCHMARK (BM_PassThrough)->Arg (64)->Arg (512)->Arg (2048);
+BENCHMARK (BM_PlainCopy)->Arg (64)->Arg (512)->Arg (2048);

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what building and testing PLIMO needs on Debian (run as root).
+set -euo pipefail
+packages=(
+    build-essential cmake ninja-build pkgconf ccache
+    juce-modules-source juce-tools
+    libgtest-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+    xvfb xauth fonts-dejavu-core
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

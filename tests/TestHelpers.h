@@ -1,0 +1,52 @@
+#pragma once
+
+#include "PlimoProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace testing_support
+{
+// A play head whose position a test sets directly.
+struct FakePlayHead : public juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! hasPosition)
+            return {};
+        return info;
+    }
+
+    bool hasPosition = true;
+    PositionInfo info;
+
+    void set (double bpm, bool playing, juce::Optional<double> ppq)
+    {
+        info = PositionInfo();
+        info.setBpm (bpm);
+        info.setIsPlaying (playing);
+        if (ppq.hasValue())
+            info.setPpqPosition (*ppq);
+    }
+};
+
+// A temporary folder removed at the end of the test.
+struct TempFolder
+{
+    TempFolder();
+    ~TempFolder();
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    juce::File folder;
+};
+
+// Writes a stereo (or mono) WAV file of the given samples; returns the file.
+juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bits = 24);
+
+// Processes numBlocks blocks of blockSize samples of a signal source through the processor.
+// fill(buffer, blockIndex) writes the input of each block.
+void processBlocks (PlimoProcessor& p, int numBlocks, int blockSize,
+                    const std::function<void (juce::AudioBuffer<float>&, int)>& fill = {},
+                    juce::MidiBuffer* midi = nullptr);
+
+// True when every sample of the buffer is finite.
+bool allFinite (const juce::AudioBuffer<float>& b);
+} // namespace testing_support
