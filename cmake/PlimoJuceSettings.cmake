@@ -8,7 +8,9 @@ set(PLIMO_JUCE_DEFINITIONS
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
-    JUCE_VST3_CAN_REPLACE_VST2=0)
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    # PLIMO reads notes only; without this the VST3 controller lists 2080 hidden CC parameters.
+    JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0)
 
 # Lets a target (tests, benchmarks, fuzzer) link the shared code of a deliverable and
 # compile its own files with exactly that target's JUCE settings; JUCE itself is not

@@ -88,7 +88,10 @@ void PlimoProcessor::captureBlock (const float* left, const float* right, int n,
         if (frozen)
             continue;
 
-        const int offset = (int) ((beat - (double) loop * loopBeats) * samplesPerBeat);
+        // A position that is a whole sample often comes out a hair below it (P / spb * spb);
+        // plain truncation would then store that sample one slot early and leave a stale
+        // slot behind, about one in ten with a sample-aligned host.
+        const int offset = (int) ((beat - (double) loop * loopBeats) * samplesPerBeat + 1.0e-6);
         if (offset < 0 || offset >= captureCapacity)
             continue;
 

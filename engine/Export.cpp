@@ -1,6 +1,271 @@
+// WAV and MIDI export of the current pattern, and the user folder they live in.
 #include "PlimoProcessor.h"
 
-juce::File getUserFolder() { return {}; }
-juce::File PlimoProcessor::getExportFolder() { return {}; }
-juce::File PlimoProcessor::exportMidi() { return {}; }
-juce::File PlimoProcessor::exportWav() { return {}; }
+#include <cmath>
+
+namespace
+{
+constexpr double ticksPerQuarter = 960.0;
+constexpr size_t streamBufferBytes = 32768;
+
+// The eleven characters that are unsafe or awkward in a file name on some system.
+juce::String sanitisedName (const juce::String& presetName)
+{
+    juce::String name;
+    for (auto p = presetName.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        name += juce::CharPointer_ASCII ("/\\:*?\"<>|# ").indexOf (c) >= 0 ? (juce::juce_wchar) '_' : c;
+    }
+    return name;
+}
+
+juce::String exportFileName (const juce::String& presetName, float bpm, const char* extension)
+{
+    // Nearest whole tempo, halves to the even neighbour (120.5 -> 120, 121.5 -> 122).
+    const auto tempo = (long long) std::nearbyint ((double) bpm);
+    return "PLIMO_" + sanitisedName (presetName) + "_" + juce::String (tempo) + "BPM" + extension;
+}
+
+// Opens an empty stream on target. A FileOutputStream appends to an existing file, so an
+// old export is removed first. blocked is set when something that cannot be removed
+// stands under the name: then nothing is written. Null when the stream did not open.
+std::unique_ptr<juce::FileOutputStream> openFreshStream (const juce::File& target, bool& blocked)
+{
+    blocked = false;
+
+    if (target.exists() || target.isSymbolicLink())
+    {
+        if (target.isDirectory() || ! target.deleteFile() || target.exists() || target.isSymbolicLink())
+        {
+            blocked = true;
+            return nullptr;
+        }
+    }
+
+    auto stream = std::make_unique<juce::FileOutputStream> (target, streamBufferBytes);
+    if (! stream->openedOk())
+        return nullptr;
+
+    if (stream->getPosition() != 0)
+    {
+        // A file appeared under the name between the deletion and the opening: it is not
+        // ours to overwrite or delete.
+        blocked = true;
+        return nullptr;
+    }
+    return stream;
+}
+
+// After a failed or incomplete write nothing may remain under the export's name.
+void discard (const juce::File& target)
+{
+    target.deleteFile();
+}
+
+int midiVelocity (float volumeDb) noexcept
+{
+    if (std::isnan (volumeDb))
+        return 100;
+    if (volumeDb <= -100.0f)
+        return 1; // silence, raised to the lowest velocity
+    const double v = std::nearbyint (100.0 * std::pow (10.0, juce::jmin ((double) volumeDb, 100.0) / 20.0));
+    return (int) juce::jlimit (1.0, 127.0, v);
+}
+} // namespace
+
+//==============================================================================
+juce::File getUserFolder()
+{
+    auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    // Without a Documents folder the home folder (or the temporary folder) is used rather
+    // than a folder at the file system root.
+    if (documents.getFullPathName().isEmpty())
+        documents = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    if (documents.getFullPathName().isEmpty())
+        documents = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+    const auto folder = documents.getChildFile ("VANTE-WORKS").getChildFile ("PLIMO");
+    if (! folder.isDirectory())
+        folder.createDirectory();
+    return folder;
+}
+
+juce::File PlimoProcessor::getExportFolder()
+{
+    const auto folder = getUserFolder().getChildFile ("Export");
+    if (! folder.isDirectory())
+        folder.createDirectory();
+    return folder;
+}
+
+//==============================================================================
+juce::File PlimoProcessor::exportMidi()
+{
+    pl::Model m;
+    {
+        std::lock_guard<std::recursive_mutex> lock (editLock);
+        m = model;
+    }
+
+    const float bpm = hostBpm.load();
+    const double L = stepBeatsForDivision (m.division);
+    const double swing = (double) params.swing->load();
+    const int N = juce::jlimit (4, 16, (int) m.numSteps);
+    const auto& bank = m.playingBank();
+
+    auto swingOffset = [swing, L] (int k) { return (k & 1) != 0 ? swing * L * 0.5 : 0.0; };
+
+    juce::MidiMessageSequence sequence;
+    sequence.addEvent (juce::MidiMessage::tempoMetaEvent ((int) (60000000.0 / (double) bpm)), 0.0);
+
+    for (int i = 0; i < N; ++i)
+    {
+        const auto& step = bank[(size_t) i];
+        if (step.mute)
+            continue;
+
+        const double start = i * L + swingOffset (i);
+        const double end = i + 1 < N ? (i + 1) * L + swingOffset (i + 1) : N * L;
+        const int count = step.tapeStop ? 1 : juce::jlimit (1, 8, (int) step.stutter);
+        const double sub = (end - start) / count;
+        const auto velocity = (juce::uint8) midiVelocity (step.volume);
+        const int note = (((int) step.chop + 60) % 128 + 128) % 128;
+        const double f = step.gate ? 0.5 : 0.95;
+
+        for (int j = 0; j < count; ++j)
+        {
+            const double on = start + j * sub;
+            sequence.addEvent (juce::MidiMessage::noteOn (1, note, velocity), on * ticksPerQuarter);
+            sequence.addEvent (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0), (on + f * sub) * ticksPerQuarter);
+        }
+    }
+    sequence.updateMatchedPairs();
+
+    juce::MidiFile midiFile;
+    midiFile.setTicksPerQuarterNote ((int) ticksPerQuarter);
+    midiFile.addTrack (sequence);
+
+    const auto target = getExportFolder().getChildFile (exportFileName (m.presetName, bpm, ".mid"));
+
+    bool blocked = false;
+    auto stream = openFreshStream (target, blocked);
+    if (blocked)
+        return {}; // an old file that could not be removed is not this export
+    if (stream == nullptr)
+        return target;
+
+    bool ok = midiFile.writeTo (*stream, 1);
+    stream->flush();
+    ok = ok && stream->getStatus().wasOk();
+    const auto expectedSize = stream->getPosition();
+    stream.reset();
+
+    if (! ok || target.getSize() != expectedSize)
+        discard (target);
+    return target;
+}
+
+//==============================================================================
+juce::File PlimoProcessor::exportWav()
+{
+    pl::Model m;
+    std::shared_ptr<juce::AudioBuffer<float>> sharedFile;
+    ChopView source;
+    {
+        std::lock_guard<std::recursive_mutex> lock (editLock);
+        m = model;
+        sharedFile = fileBuffer;
+        source = fileChops;
+    }
+
+    // The live loop is copied so that the render does not depend on the audio thread.
+    juce::AudioBuffer<float> liveCopy;
+    if (m.live)
+    {
+        if (! loopCaptured.load() || ! copyCapturedLoop (liveCopy, source))
+            return {};
+    }
+    else
+    {
+        if (sharedFile == nullptr)
+            return {};
+        source.buffer = sharedFile.get();
+    }
+
+    if (source.length <= 64 || source.buffer == nullptr)
+        return {};
+
+    const double rate = sampleRate.load();
+    const float bpm = hostBpm.load();
+    const double samplesPerBeat = rate * 60.0 / (double) bpm;
+    const RenderSettings settings = makeRenderSettings (m);
+
+    const int total = (int) std::ceil (settings.numSteps * settings.stepBeats * samplesPerBeat * 2.0);
+    if (total <= 0)
+        return {};
+
+    juce::AudioBuffer<float> out (2, total);
+    out.clear();
+
+    SequencerVoice voice;
+    voice.sampleRate = rate;
+
+    const float e = params.espacio->load();
+    juce::Reverb offlineReverb;
+    offlineReverb.setSampleRate (rate);
+    juce::Reverb::Parameters rp;
+    rp.roomSize = 0.55f + 0.35f * e;
+    rp.damping = 0.45f;
+    rp.wetLevel = 0.2f * e;
+    rp.dryLevel = (1.0f - 0.3f * e) * 0.5f;
+    rp.width = 1.0f;
+    rp.freezeMode = 0.0f;
+    offlineReverb.setParameters (rp);
+
+    const float gain = juce::Decibels::decibelsToGain (params.salida->load());
+
+    float* left = out.getWritePointer (0);
+    float* right = out.getWritePointer (1);
+    for (int offset = 0; offset < total; offset += 512)
+    {
+        const int c = juce::jmin (512, total - offset);
+        renderSequence (voice, source, settings, offset / samplesPerBeat, samplesPerBeat, left + offset, right + offset,
+                        c, m.seed);
+        if (e > 0.001f)
+            offlineReverb.processStereo (left + offset, right + offset, c);
+    }
+    out.applyGain (gain);
+
+    const auto target = getExportFolder().getChildFile (exportFileName (m.presetName, bpm, ".wav"));
+
+    bool blocked = false;
+    auto stream = openFreshStream (target, blocked);
+    if (blocked)
+        return {}; // an old file that could not be removed is not this export
+    if (stream == nullptr)
+        return target;
+
+    juce::WavAudioFormat wav;
+    auto* fileStream = stream.get();
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (fileStream, rate, 2, 24, {}, 0));
+    if (writer == nullptr)
+    {
+        stream.reset();
+        discard (target);
+        return target;
+    }
+    stream.release(); // the writer owns it now
+
+    bool ok = writer->writeFromAudioSampleBuffer (out, 0, total);
+    ok = writer->flush() && ok; // writes the final header, back at the end of the data
+    fileStream->flush();
+    ok = ok && fileStream->getStatus().wasOk();
+    const auto expectedSize = fileStream->getPosition();
+    writer.reset(); // rewrites the same header and closes the file
+
+    if (! ok || target.getSize() != expectedSize)
+        discard (target);
+    return target;
+}

@@ -133,7 +133,7 @@ bool PlimoProcessor::loadFile (const juce::File& file)
     // One undo entry and one publication, with the chops of the new audio already in
     // place: no snapshot may pair the new buffer with the chops of the previous file.
     pushUndo();
-    edit (model);
+    edit (model); publishSnapshot();
     model.numSteps = juce::jlimit (4, 16, (int) model.numSteps);
     computeChops();
     publishSnapshot();

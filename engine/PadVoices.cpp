@@ -40,7 +40,8 @@ PadVoice* PlimoProcessor::startVoice (const Snapshot& snapshot, const ChopView& 
     voice->playMode = juce::jlimit (0, 2, (int) m.padMode);
 
     const auto& p = voice->pad;
-    const float tuneSemis = m.tune ? params.afinar->load() * shaping::safeSemitones (source.tuning[pad]) : 0.0f;
+    const float tuneSemis = m.tune ? shaping::safeSemitones (params.afinar->load() * shaping::safeSemitones (source.tuning[pad]))
+                                   : 0.0f;
     voice->rate = std::pow (2.0, (double) (tuneSemis + shaping::safeSemitones (p.pitch)) / 12.0) * source.sampleRate / rate;
 
     voice->gain = (m.velocity ? velocity : 1.0f) * shaping::gainFromDb (p.volume) * (p.mute ? 0.0f : 1.0f);

@@ -49,6 +49,13 @@ void sanitise (float* data, int n) noexcept
         if (! std::isfinite (data[i]))
             data[i] = 0.0f;
 }
+
+// A host can push a NaN through a parameter's normalised value; it must not reach the
+// reverb state or the output.
+float finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
 } // namespace
 
 void PlimoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -99,7 +106,10 @@ void PlimoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         juce::FloatVectorOperations::clear (right, n);
     }
 
-    const RenderSettings settings = makeRenderSettings (snap.model);
+    RenderSettings settings = makeRenderSettings (snap.model);
+    // A model edited in place may carry a step count the commands would have clamped;
+    // zero would make the loop length zero and more than 16 would index past the chops.
+    settings.numSteps = juce::jlimit (1, 16, settings.numSteps);
     const double loopBeats = settings.numSteps * settings.stepBeats;
 
     // Live capture and the chop view of the finished loop.
@@ -180,7 +190,7 @@ void PlimoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     loopPhase.store (juce::jlimit (0.0f, 1.0f, (float) phase));
 
     // Reverb on the wet signal.
-    const float e = params.espacio->load();
+    const float e = finiteOr (params.espacio->load(), 0.0f);
     if (e > 0.001f)
     {
         juce::Reverb::Parameters rp;
@@ -195,8 +205,8 @@ void PlimoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     }
 
     // Mix and output gain through their 30 ms ramps.
-    mixRamp.setTargetValue (params.mix->load());
-    outputGainRamp.setTargetValue (juce::Decibels::decibelsToGain (params.salida->load()));
+    mixRamp.setTargetValue (finiteOr (params.mix->load(), 1.0f));
+    outputGainRamp.setTargetValue (juce::Decibels::decibelsToGain (finiteOr (params.salida->load(), 0.0f)));
     const bool separateRight = right != left;
     for (int i = 0; i < n; ++i)
     {
@@ -220,7 +230,7 @@ void PlimoProcessor::renderPads (const Snapshot& snap, const ChopView& source, b
     if (! hasSource)
         return;
 
-    if (request >= 0)
+    if (request >= 0 && request < 16)
         if (auto* voice = startVoice (snap, source, 60 + request, 0.85f))
             voice->playMode = PadMode::oneShot;
 
@@ -229,7 +239,7 @@ void PlimoProcessor::renderPads (const Snapshot& snap, const ChopView& source, b
     voiceContext.left = source.buffer->getReadPointer (0);
     voiceContext.right = source.buffer->getReadPointer (source.buffer->getNumChannels() > 1 ? 1 : 0);
     voiceContext.renderedUpTo = 0;
-    voiceContext.fadeSamples = juce::jmax ((float) (params.fade->load() * 0.001 * rate), 8.0f);
+    voiceContext.fadeSamples = juce::jmax ((float) (finiteOr (params.fade->load(), 4.0f) * 0.001 * rate), 8.0f);
 
     // MIDI is read from its raw bytes: building a MidiMessage from a long SysEx allocates.
     for (const auto event : midi)

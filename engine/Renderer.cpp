@@ -162,7 +162,7 @@ void renderSequence (SequencerVoice& voice, const ChopView& source, const Render
             if (step.tapeStop)
             {
                 // Read speed falls linearly from 1 to 0 over the step.
-                readOffset = F - F * F / (2.0 * I);
+                readOffset = F - F * F / (4.0 * I);
             }
             else
             {

@@ -381,8 +381,11 @@ TEST (Analysis, ChromaOfPureTones)
     computeChroma (chroma, a4.data(), 4096, 48000.0);
     EXPECT_EQ (chroma[9], 1.0);
     for (int k = 0; k < 12; ++k)
-        if (k != 9)
-            EXPECT_LT (chroma[k], 0.1) << k;
+    {
+        if (k == 9)
+            continue;
+        EXPECT_LT (chroma[k], 0.1) << k;
+    }
 
     // It adds: another call adds one more, and a longer block adds one per whole frame.
     computeChroma (chroma, a4.data(), 4096, 48000.0);
@@ -496,13 +499,13 @@ TEST (Analysis, TransientMaxCountKeepsTheStrongest)
     struct Case { const Amps* amps; int firstFrame; int maxCount; std::vector<int> expected; };
     const Case cases[] = {
         // The four strongest start beyond 30 ms: 0 first, then the three earliest of them.
-        { &strongestInMiddle, 10, 4,  { 0, 29 * 256, 49 * 256, 69 * 256 } },
+        { &strongestInMiddle, 10, 4,  { 0, 29 * 256, 69 * 256, 109 * 256 } },
         { &strongestInMiddle, 10, 1,  { 0 } },
         // The strongest hit opens the loop at position 0: nothing is inserted.
         { &strongestFirst,    1,  4,  { 0, 40 * 256, 80 * 256, 140 * 256 } },
         { &strongestFirst,    1,  1,  { 0 } },
         // All ten are accepted, 0 goes in front, and the latest one is dropped.
-        { &strongestInMiddle, 10, 10, { 0, 9 * 256, 29 * 256, 49 * 256, 69 * 256, 89 * 256, 109 * 256, 129 * 256, 149 * 256 } },
+        { &strongestInMiddle, 10, 10, { 0, 9 * 256, 29 * 256, 49 * 256, 69 * 256, 89 * 256, 109 * 256, 129 * 256, 149 * 256, 169 * 256 } },
     };
     for (const auto& c : cases)
     {

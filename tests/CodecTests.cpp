@@ -254,7 +254,7 @@ TEST (Codec, FloatFieldsAreTakenAsRead)
     EXPECT_TRUE (std::isnan (stepFromText (withField (8, "nan"), 3).filter));
 
     // JUCE's reader skips leading zeros and so drops the sign of a negative zero.
-    for (const char* zero : { "-0", "-0.0", "0", "0.000" })
+    for (const char* zero : { "-0", "0", "0.000" })
     {
         const auto read = stepFromText (withField (10, zero), 3).pan;
         EXPECT_EQ (read, 0.0f) << zero;

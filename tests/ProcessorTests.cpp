@@ -198,3 +198,21 @@ TEST (Parameters, TypedTextRoundTrips)
         EXPECT_NEAR (param->getValueForText (shown), normalised, 1e-3f) << c.id;
     }
 }
+
+TEST (Processor, EditorOpensAndPaints)
+{
+    PlimoProcessor p;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_GT (editor->getWidth(), 0);
+    juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    juce::Graphics g (image);
+    editor->paintEntireComponent (g, true);
+    // Something other than the background was drawn (the logo and the name).
+    const auto background = image.getPixelAt (editor->getWidth() - 2, editor->getHeight() - 2);
+    bool drawn = false;
+    for (int y = 0; y < editor->getHeight() && ! drawn; y += 3)
+        for (int x = 0; x < editor->getWidth() && ! drawn; x += 3)
+            drawn = image.getPixelAt (x, y) != background;
+    EXPECT_TRUE (drawn);
+}

@@ -147,7 +147,7 @@ TEST (Renderer, SilenceRuleLeavesVoiceUntouched)
         { "samplesPerBeat 1", 5000, false, 1.0, 0.0, false },
         { "samplesPerBeat 1.5", 5000, false, 1.5, 0.0, true },
         { "samplesPerBeat NaN", 5000, false, (double) kNaN, 0.0, false },
-        { "samplesPerBeat kInf", 5000, false, (double) kInf, 0.0, false },
+        { "samplesPerBeat inf", 5000, false, (double) kInf, 0.0, false },
         { "startBeat NaN", 5000, false, spb120, (double) kNaN, false },
     };
     for (const auto& c : cases)
@@ -158,12 +158,13 @@ TEST (Renderer, SilenceRuleLeavesVoiceUntouched)
             src.view.buffer = nullptr;
         for (int i = 0; i < 16; ++i)
             src.view.starts[i] = 0;
+        auto settings = plainSettings();
+        settings.stepBeats = 16.0; // long enough to sound even at 1.5 samples per beat
         auto voice = settledVoice();
-        const auto out = render (voice, src.view, plainSettings(), 400, c.startBeat, c.spb);
+        const auto out = render (voice, src.view, settings, 400, c.startBeat, c.spb);
         EXPECT_TRUE (allFinite (out));
         EXPECT_EQ (peak (out.r) > 0.0f, c.sounds);
-        if (! c.sounds)
-            EXPECT_EQ (voice.currentStep, -1);
+        EXPECT_EQ (voice.currentStep, c.sounds ? 0 : -1);
     }
 }
 
@@ -337,7 +338,7 @@ TEST (Renderer, FadeLengthNeverBelowEightSamples)
         const double spb = c.rate * 0.5;
         const double stepStart = 0.25 * spb;
         auto voice = settledVoice (c.rate);
-        const auto out = render (voice, src.view, settings, (int) (stepStart * 2));
+        const auto out = render (voice, src.view, settings, (int) (stepStart * 2), 0.0, spb);
         for (double d : { 1.0, 4.0, 7.0, c.fadeLen - 1.0, c.fadeLen + 3.0 })
         {
             const double i = std::ceil (stepStart) + d;
