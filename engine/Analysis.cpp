@@ -284,7 +284,7 @@ void computeChroma (double chroma[12], const float* samples, int count, double s
             continue;
 
         for (int k = 0; k < 12; ++k)
-            chroma[k] += (frame[k] / largest);
+            chroma[k] += std::sqrt (frame[k] / largest);
     }
 }
 

@@ -51,12 +51,24 @@ void PlimoProcessor::captureBlock (const float* left, const float* right, int n,
     }
 
     const int completeAbove = (int) (loopBeats * samplesPerBeat * 0.9);
+    const double loopSamples = loopBeats * samplesPerBeat;
     bool blocked = writeBufferHeld();
 
     for (int i = 0; i < n; ++i)
     {
         const double beat = startBeat + i / samplesPerBeat;
-        const auto loop = (int64_t) std::floor (beat / loopBeats);
+        auto loop = (int64_t) std::floor (beat / loopBeats);
+
+        // A position that is a whole sample often comes out a hair below it (P / spb * spb);
+        // plain truncation would then store that sample one slot early and leave a stale
+        // slot behind, about one in ten with a sample-aligned host. A millionth of a sample
+        // puts it back; a sample nudged onto the loop end is the next loop's first.
+        double position = (beat - (double) loop * loopBeats) * samplesPerBeat + 1.0e-6;
+        if (position >= loopSamples)
+        {
+            ++loop;
+            position -= loopSamples;
+        }
 
         if (loop != captureLastLoop)
         {
@@ -88,10 +100,7 @@ void PlimoProcessor::captureBlock (const float* left, const float* right, int n,
         if (frozen)
             continue;
 
-        // A position that is a whole sample often comes out a hair below it (P / spb * spb);
-        // plain truncation would then store that sample one slot early and leave a stale
-        // slot behind, about one in ten with a sample-aligned host.
-        const int offset = (int) ((beat - (double) loop * loopBeats) * samplesPerBeat + 1.0e-6);
+        const int offset = (int) position;
         if (offset < 0 || offset >= captureCapacity)
             continue;
 

@@ -11,13 +11,14 @@ constexpr size_t streamBufferBytes = 32768;
 // The eleven characters that are unsafe or awkward in a file name on some system.
 juce::String sanitisedName (const juce::String& presetName)
 {
-    juce::String name;
-    for (auto p = presetName.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        name += juce::CharPointer_ASCII ("/\\:*?\"<>|# ").indexOf (c) >= 0 ? (juce::juce_wchar) '_' : c;
-    }
-    return name;
+    return presetName.replaceCharacters ("/\\:*?\"<>|# ", "___________");
+}
+
+// The host tempo as the audio thread publishes it (30..300); a value outside that
+// contract would make an absurd file name or render length.
+float exportTempo (float bpm) noexcept
+{
+    return std::isfinite (bpm) ? juce::jlimit (30.0f, 300.0f, bpm) : 120.0f;
 }
 
 juce::String exportFileName (const juce::String& presetName, float bpm, const char* extension)
@@ -109,7 +110,7 @@ juce::File PlimoProcessor::exportMidi()
         m = model;
     }
 
-    const float bpm = hostBpm.load();
+    const float bpm = exportTempo (hostBpm.load());
     const double L = stepBeatsForDivision (m.division);
     const double swing = (double) params.swing->load();
     const int N = juce::jlimit (4, 16, (int) m.numSteps);
@@ -198,7 +199,7 @@ juce::File PlimoProcessor::exportWav()
         return {};
 
     const double rate = sampleRate.load();
-    const float bpm = hostBpm.load();
+    const float bpm = exportTempo (hostBpm.load());
     const double samplesPerBeat = rate * 60.0 / (double) bpm;
     const RenderSettings settings = makeRenderSettings (m);
 

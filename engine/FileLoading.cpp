@@ -102,8 +102,8 @@ std::shared_ptr<juce::AudioBuffer<float>> readAudio (const juce::File& file, dou
 
 bool PlimoProcessor::loadFile (const juce::File& file)
 {
-    std::lock_guard<std::recursive_mutex> lock (editLock);
-
+    // Reading touches no member, so it happens before the lock: a host preparing on
+    // another thread is not held up by the disk.
     double rate = 0.0;
     std::shared_ptr<juce::AudioBuffer<float>> audio;
     try
@@ -117,11 +117,16 @@ bool PlimoProcessor::loadFile (const juce::File& file)
     if (audio == nullptr)
         return false;
 
+    const juce::String baseName = file.getFileNameWithoutExtension();
+    const double nameBpm = tempoFromName (baseName);
+
+    std::lock_guard<std::recursive_mutex> lock (editLock);
+
     // The audio and what comes with it are not part of the model: undo keeps them.
     fileBuffer = std::move (audio);
     fileSampleRate = rate;
-    fileBaseName = file.getFileNameWithoutExtension();
-    fileNameBpm = tempoFromName (fileBaseName);
+    fileBaseName = baseName;
+    fileNameBpm = nameBpm;
 
     const juce::String path = file.getFullPathName();
     const std::function<void (pl::Model&)> edit = [path] (pl::Model& m)
@@ -133,7 +138,7 @@ bool PlimoProcessor::loadFile (const juce::File& file)
     // One undo entry and one publication, with the chops of the new audio already in
     // place: no snapshot may pair the new buffer with the chops of the previous file.
     pushUndo();
-    edit (model); publishSnapshot();
+    edit (model);
     model.numSteps = juce::jlimit (4, 16, (int) model.numSteps);
     computeChops();
     publishSnapshot();

@@ -44,7 +44,7 @@ struct ChopView
     // The chop a renderer plays for a stored chop index.
     int clampChop (int c) const noexcept
     {
-        const int last = (numChops < 1 ? 1 : numChops) - 1;
+        const int last = (numChops < 1 ? 1 : (numChops > 16 ? 16 : numChops)) - 1;
         return c < 0 ? 0 : (c > last ? last : c);
     }
 };

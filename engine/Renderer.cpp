@@ -78,7 +78,9 @@ void renderSequence (SequencerVoice& voice, const ChopView& source, const Render
     const double loopBeats = N * L;
     const double fadeLen = juce::jmax ((double) fade * 0.001 * outRate, 8.0);
     const double rateRatio = source.sampleRate / outRate;
-    const double swingShift = (double) swing * L * 0.5;
+    // The parameter moves in steps of 0.001 but arrives as a float (0.6f is a hair above
+    // 0.6); taken back to its decimal value the swung steps land on whole samples.
+    const double swingShift = std::round ((double) swing * 1.0e6) / 1.0e6 * L * 0.5;
     const int lastChop = juce::jlimit (1, 16, (int) source.numChops) - 1;
     const double readLimit = (double) usableLength - 2.0;
 
@@ -162,7 +164,7 @@ void renderSequence (SequencerVoice& voice, const ChopView& source, const Render
             if (step.tapeStop)
             {
                 // Read speed falls linearly from 1 to 0 over the step.
-                readOffset = F - F * F / (4.0 * I);
+                readOffset = F - F * F / (2.0 * I);
             }
             else
             {

@@ -151,6 +151,45 @@ bool isWellFormedAbsolutePath (const juce::String& path)
     return true;
    #endif
 }
+
+// The stored parameter tree as JUCE's parameter state should see it: the first "PARAM" of
+// each of our ids, in stored order, nothing else (JUCE would keep unknown children and
+// duplicates in its state and save them again). A value that is not a finite number is
+// dropped, so the parameter takes its default; the others are held within the range.
+juce::ValueTree cleanParameterTree (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& stored)
+{
+    const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
+    juce::ValueTree clean (stored.getType());
+    juce::StringArray taken;
+
+    for (const auto& child : stored)
+    {
+        if (! child.hasType (paramType))
+            continue;
+
+        const auto id = child.getProperty (idKey).toString();
+        auto* parameter = parameters.getParameter (id);
+        if (parameter == nullptr || taken.contains (id))
+            continue;
+        taken.add (id);
+
+        juce::ValueTree param (paramType);
+        param.setProperty (idKey, id, nullptr);
+        if (child.hasProperty (valueKey))
+        {
+            const auto& storedValue = child.getProperty (valueKey);
+            const double value = storedValue;
+            if (std::isfinite (value))
+            {
+                const auto& range = parameter->getNormalisableRange();
+                const double held = juce::jlimit ((double) range.start, (double) range.end, value);
+                param.setProperty (valueKey, held != value ? juce::var (held) : storedValue, nullptr);
+            }
+        }
+        clean.appendChild (param, nullptr);
+    }
+    return clean;
+}
 } // namespace
 
 //==============================================================================
@@ -260,33 +299,7 @@ void PlimoProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto storedParameters = root.getChildWithName (parameters.state.getType());
     if (storedParameters.isValid())
-    {
-        // A copy without a parent; values that are not numbers are dropped (the parameter
-        // then takes its default) and the rest are held within their ranges.
-        auto restoredParameters = storedParameters.createCopy();
-        for (auto child : restoredParameters)
-        {
-            if (! child.hasProperty ("value"))
-                continue;
-
-            auto* parameter = parameters.getParameter (child.getProperty ("id").toString());
-            if (parameter == nullptr)
-                continue;
-
-            const double value = child.getProperty ("value");
-            if (! std::isfinite (value))
-            {
-                child.removeProperty ("value", nullptr);
-                continue;
-            }
-
-            const auto& range = parameter->getNormalisableRange();
-            const double held = juce::jlimit ((double) range.start, (double) range.end, value);
-            if (held != value)
-                child.setProperty ("value", held, nullptr);
-        }
-        parameters.replaceState (restoredParameters);
-    }
+        parameters.replaceState (cleanParameterTree (parameters, storedParameters));
 
     model = readModelFromTree (root.getChildWithName (modelType));
     undoStack.clear();

@@ -105,9 +105,11 @@ TEST (Analysis, FramePitchNeutralResults)
     const auto n = noise (4096, 7);
     EXPECT_EQ (estimateFramePitch (n.data(), 4096, 48000.0), -1.0);
 
-    // At 96 kHz the lags start at 96; a 196-sample frame ends them at W - 2 = 96.
+    // At 96 kHz the lags start at 96; a 196-sample frame ends them at W - 2 = 96, leaving
+    // none, while 200 samples reach lag 98 and find the 96-sample period of 1 kHz.
     const auto high = tone (1000.0, 96000.0, 200);
     EXPECT_EQ (estimateFramePitch (high.data(), 196, 96000.0), -1.0);
+    EXPECT_NEAR (estimateFramePitch (high.data(), 200, 96000.0), noteOfLag (96000.0, 96), 1e-9);
 }
 
 TEST (Analysis, FramePitchLagTable)
@@ -125,6 +127,27 @@ TEST (Analysis, FramePitchLagTable)
         const auto x = tone (c.f, c.rate, c.count, 0.3);
         EXPECT_NEAR (estimateFramePitch (x.data(), c.count, c.rate), noteOfLag (c.rate, c.lag), 1e-9)
             << c.f << " Hz at " << c.rate;
+    }
+}
+
+TEST (Analysis, FramePitchDipThresholdOnNoisyTones)
+{
+    // Noise fills in the dip at the period. Up to a point the tone is still found (noise
+    // can move the bottom of the dip by a lag); beyond it no lag gets under 0.18.
+    struct Case { float noiseAmp; double expected; };
+    const Case cases[] = {
+        { 0.15f, noteOfLag (16000.0, 73) },
+        { 0.28f, noteOfLag (16000.0, 71) },
+        { 0.33f, -1.0 },
+        { 0.50f, -1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto x = tone (220.0, 16000.0, 2048);
+        const auto n = noise (2048, 99, c.noiseAmp);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += n[i];
+        EXPECT_NEAR (estimateFramePitch (x.data(), 2048, 16000.0), c.expected, 1e-9) << c.noiseAmp;
     }
 }
 
@@ -186,7 +209,7 @@ TEST (Analysis, SamplePitchNeutralResults)
     const auto justAudible = tone (220.0, 48000.0, 24000, 0.0, 0.0012);
     EXPECT_NEAR (estimateSamplePitch (justAudible.data(), 24000, 48000.0), noteOfLag (16000.0, 73), 1e-9);
 
-    // Pitches outside 30..100 are not kept: 50 Hz is below the lag range anyway.
+    // 50 Hz lies below the 70 Hz floor of the lag search.
     const auto hum = tone (50.0, 48000.0, 24000);
     EXPECT_EQ (estimateSamplePitch (hum.data(), 24000, 48000.0), -1.0);
 
@@ -342,6 +365,35 @@ TEST (Analysis, KeyOfEveryRotatedProfile)
         }
 }
 
+TEST (Analysis, KeyOfIrregularChromas)
+{
+    // Close calls (the best two scores lie 0.001 to 0.015 apart), worked out independently
+    // with the published profiles. Moving any profile value by 0.2 flips at least one.
+    struct Case { double chroma[12]; int root; bool minor; };
+    const Case cases[] = {
+        { { 5, 8, 8, 6, 1, 2, 3, 4, 5, 9, 3, 1 }, 2,  false },
+        { { 5, 2, 8, 9, 1, 5, 1, 1, 3, 3, 5, 5 }, 3,  false },
+        { { 6, 4, 9, 8, 4, 0, 3, 2, 9, 7, 9, 2 }, 3,  false },
+        { { 6, 1, 2, 6, 5, 2, 0, 6, 4, 2, 7, 9 }, 0,  true },
+        { { 2, 2, 8, 7, 5, 4, 2, 2, 6, 0, 6, 5 }, 8,  true },
+        { { 3, 5, 5, 3, 2, 8, 3, 4, 5, 9, 8, 6 }, 5,  false },
+        { { 3, 1, 8, 7, 2, 8, 3, 8, 7, 0, 8, 9 }, 3,  false },
+        { { 2, 5, 9, 3, 0, 4, 3, 6, 9, 9, 9, 0 }, 7,  true },
+        { { 0, 5, 2, 1, 2, 5, 9, 6, 2, 6, 3, 9 }, 11, true },
+        { { 3, 2, 6, 3, 6, 6, 7, 2, 2, 7, 9, 5 }, 10, false },
+        { { 6, 3, 8, 9, 3, 4, 0, 8, 3, 0, 6, 5 }, 0,  true },
+        { { 7, 7, 5, 5, 0, 2, 4, 2, 9, 8, 4, 8 }, 8,  false },
+    };
+    for (const auto& c : cases)
+    {
+        int root = -1;
+        bool minor = ! c.minor;
+        ASSERT_TRUE (estimateKey (c.chroma, root, minor));
+        EXPECT_EQ (root, c.root) << c.chroma[0] << ", " << c.chroma[1] << ", " << c.chroma[2] << " ...";
+        EXPECT_EQ (minor, c.minor) << c.chroma[0] << ", " << c.chroma[1] << ", " << c.chroma[2] << " ...";
+    }
+}
+
 //==============================================================================
 TEST (Analysis, KeyFromSynthesisedAudio)
 {
@@ -403,6 +455,64 @@ TEST (Analysis, ChromaOfPureTones)
         computeChroma (one, x.data(), 4096, 48000.0);
         EXPECT_EQ (one[c.pc], 1.0) << c.f;
         EXPECT_EQ (std::max_element (std::begin (one), std::end (one)) - std::begin (one), c.pc) << c.f;
+    }
+}
+
+TEST (Analysis, ChromaWeightsAndBand)
+{
+    // Tones centred on FFT bins (48000 / 4096 Hz apart): bin 40 is 468.75 Hz (A#), bin 60
+    // is 703.125 Hz (F). Half the amplitude is a quarter of the energy, reported as its root.
+    auto mix = [] (const std::vector<std::pair<double, double>>& parts)
+    {
+        std::vector<float> v (4096, 0.0f);
+        for (const auto& [f, amp] : parts)
+        {
+            const auto t = tone (f, 48000.0, 4096, 0.0, amp);
+            for (size_t i = 0; i < v.size(); ++i)
+                v[i] += t[i];
+        }
+        return v;
+    };
+    const double bin = 48000.0 / 4096.0;
+
+    double chroma[12] = {};
+    const auto twoTones = mix ({ { 40 * bin, 0.4 }, { 60 * bin, 0.2 } });
+    computeChroma (chroma, twoTones.data(), 4096, 48000.0);
+    EXPECT_EQ (chroma[10], 1.0);
+    EXPECT_NEAR (chroma[5], 0.5, 0.002);
+
+    // Off-bin tones lose level to the Hann window's scalloping. A direct DFT of the same
+    // windowed frame gives the magnitudes the FFT has to match: bin 40 for a tone 0.3 bins
+    // above it, against an on-bin tone at bin 60.
+    {
+        const auto x = mix ({ { 40.3 * bin, 0.3 }, { 60 * bin, 0.3 } });
+        auto dft = [&x] (int k)
+        {
+            double re = 0.0, im = 0.0;
+            for (int i = 0; i < 4096; ++i)
+            {
+                const double w = 0.5 - 0.5 * std::cos (twoPi * i / 4095.0);
+                re += w * x[(size_t) i] * std::cos (twoPi * k * i / 4096.0);
+                im -= w * x[(size_t) i] * std::sin (twoPi * k * i / 4096.0);
+            }
+            return std::sqrt (re * re + im * im);
+        };
+        double c[12] = {};
+        computeChroma (c, x.data(), 4096, 48000.0);
+        EXPECT_EQ (c[5], 1.0);
+        EXPECT_NEAR (c[10], dft (40) / dft (60), 1e-3);
+    }
+
+    // Below 150 Hz and above 4 kHz nothing counts, however loud.
+    struct Case { double f; int pc; };
+    const Case outside[] = { { 9 * bin, 8 }, { 12 * bin, 1 }, { 342 * bin, 11 }, { 400 * bin, 2 } };
+    for (const auto& c : outside)
+    {
+        const auto x = mix ({ { 37 * bin, 0.1 }, { c.f, 0.8 } });   // 433.6 Hz: A
+        double one[12] = {};
+        computeChroma (one, x.data(), 4096, 48000.0);
+        EXPECT_EQ (one[9], 1.0) << c.f;
+        EXPECT_LT (one[c.pc], 0.1) << c.f;
     }
 }
 
@@ -472,6 +582,22 @@ TEST (Analysis, TransientPositionsOfSeparatedHits)
         for (size_t h = 0; h < c.onsets.size(); ++h)
             addHit (x, c.onsets[h], c.amps[h]);
         EXPECT_EQ (detectTransients (x.data(), (int) x.size(), 48000.0, 16), c.expected) << c.onsets[0];
+    }
+}
+
+TEST (Analysis, TransientRiseIsMeasuredAgainstTheDecayingLevel)
+{
+    // Level steps of constant samples: A from frame 20, then r * A from frame 21 to 29.
+    // The second frame rises by r - 0.6 above the level, so it wins over the first frame's
+    // rise of 1 once r > 1.6.
+    struct Case { float ratio; int expected; };
+    const Case cases[] = { { 1.3f, 19 * 256 }, { 1.5f, 19 * 256 }, { 1.8f, 20 * 256 }, { 2.5f, 20 * 256 } };
+    for (const auto& c : cases)
+    {
+        std::vector<float> x (48000, 0.0f);
+        std::fill (x.begin() + 20 * 256, x.begin() + 21 * 256, 0.2f);
+        std::fill (x.begin() + 21 * 256, x.begin() + 30 * 256, 0.2f * c.ratio);
+        EXPECT_EQ (detectTransients (x.data(), 48000, 48000.0, 16), (std::vector<int> { 0, c.expected })) << c.ratio;
     }
 }
 

@@ -608,9 +608,13 @@ TEST (FileLoading, Mp3IsRegisteredAndACorruptOneFailsCleanly)
     junk.replaceWithData (noise.getData(), noise.getSize());
     const Observed before (p);
     if (p.loadFile (junk))
+    {
         EXPECT_TRUE (allFinite (*p.fileBuffer));
+    }
     else
+    {
         EXPECT_TRUE (Observed (p) == before);
+    }
 }
 
 TEST (FileLoading, BadInputChangesNothing)
@@ -657,6 +661,7 @@ TEST (FileLoading, BadInputChangesNothing)
         patched ("no-channels.wav", [&] (juce::MemoryBlock& b) { putLE (b, fmt + 10, 0, 2); }),
         patched ("zero-rate.wav", [&] (juce::MemoryBlock& b) { putLE (b, fmt + 12, 0, 4); }),
         patched ("huge-rate.wav", [&] (juce::MemoryBlock& b) { putLE (b, fmt + 12, 0xFFFFFFFFu, 4); }),
+        patched ("too-fast.wav", [&] (juce::MemoryBlock& b) { putLE (b, fmt + 12, 2000000u, 4); }),
         patched ("zero-bits.wav", [&] (juce::MemoryBlock& b) { putLE (b, fmt + 22, 0, 2); }),
         patched ("huge-data.wav", [&] (juce::MemoryBlock& b) { putLE (b, data + 4, 0xFFFFFFF0u, 4); }),
         writeWav (folder.file ("tiny.wav"), constant (2, 255, 0.3f), 8000.0, 16),

@@ -170,9 +170,9 @@ TEST (Renderer, SilenceRuleLeavesVoiceUntouched)
 
 TEST (Renderer, StepStartsFollowTheSwing)
 {
-    // 0.6f is a hair above 0.6, so its swung starts land one sample after 7800 and 19800.
+    // 0.6f is a hair above 0.6; the swung steps still start at 7800 and 19800.
     struct Case { float swing; int oddDelay; };
-    const Case cases[] = { { 0.0f, 0 }, { 0.5f, 1500 }, { 0.6f, 1801 } };
+    const Case cases[] = { { 0.0f, 0 }, { 0.5f, 1500 }, { 0.6f, 1800 }, { 0.25f, 750 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.swing);
@@ -250,6 +250,32 @@ TEST (Renderer, ReadPositionFollowsPitchRateDirectionAndChop)
             const double expected = c.reverse ? start + chopLen - 1 - F * c.ratio : start + F * c.ratio;
             EXPECT_NEAR (out.readPos (i), expected, 0.05 + expected * 1e-6) << "F " << F;
         }
+    }
+}
+
+TEST (Renderer, ReadStopsTwoSamplesBeforeTheSourceEnd)
+{
+    for (bool reverse : { false, true })
+    {
+        SCOPED_TRACE (reverse);
+        RampSource src (3000);
+        src.view.starts[0] = reverse ? 3200 - (chopLen - 1) : 0; // the reverse read starts past the end, at 3200
+        auto settings = plainSettings();
+        settings.steps[0].reverse = reverse;
+        settings.steps[0].pitch = 0.5f; // a fractional read speed puts samples on both sides of the limit
+        auto voice = settledVoice();
+        const auto out = render (voice, src.view, settings, 3200);
+        const double ratio = std::pow (2.0, 0.5 / 12.0);
+        int checked = 0;
+        for (int i = 1; i < 3200; ++i)
+        {
+            const double p = reverse ? 3200.0 - i * ratio : i * ratio;
+            if (std::abs (p - 2998.0) < 1e-3 || p < 2900.0 || p > 3100.0)
+                continue;
+            EXPECT_EQ (out.r[(size_t) i] > 0.0f, p < 2998.0) << "p " << p;
+            ++checked;
+        }
+        EXPECT_GT (checked, 150);
     }
 }
 

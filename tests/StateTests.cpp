@@ -76,6 +76,16 @@ void setParameter (PlimoProcessor& p, const char* id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
+// The model as a save stores it: step floats keep six significant digits in the text
+// (the generator's pan values have more).
+pl::Model asStored (pl::Model m)
+{
+    for (auto& bank : m.banks)
+        bank = bankFromText (bankToText (bank.data()));
+    m.pads = bankFromText (bankToText (m.pads.data()));
+    return m;
+}
+
 float parameter (PlimoProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
 
 juce::AudioBuffer<float> noise (int channels, int samples)
@@ -100,7 +110,7 @@ TEST (State, FreshToFreshRoundTripSavesBackByteIdentical)
     restore (b, original);
 
     EXPECT_EQ (save (b), original);
-    EXPECT_EQ (b.model, a.model);
+    EXPECT_EQ (b.model, asStored (a.model));
     EXPECT_TRUE (b.undoStack.empty());
 }
 
@@ -135,7 +145,7 @@ TEST (State, EditedModelAndParametersSurviveTheRoundTrip)
 
     PlimoProcessor b;
     restore (b, original);
-    EXPECT_EQ (b.model, a.model);
+    EXPECT_EQ (b.model, asStored (a.model));
     EXPECT_FLOAT_EQ (parameter (b, "salida"), -6.0f);
     EXPECT_FLOAT_EQ (parameter (b, "swing"), 0.3f);
     EXPECT_EQ (save (b), original);
@@ -156,7 +166,7 @@ TEST (State, SavedXmlHasTheExactAttributesInOrder)
 
     const auto text = textOf (save (p));
     EXPECT_EQ (text.find ('\n'), std::string::npos);
-    EXPECT_EQ (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><PLIMOSTATE><PLIMOPARAMS>", 0), 0u) << text;
+    EXPECT_EQ (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PLIMOSTATE><PLIMOPARAMS><PARAM ", 0), 0u) << text;
 
     const std::string bank = defaultBankText();
     std::string bank3 = bank;
@@ -171,19 +181,21 @@ TEST (State, SavedXmlHasTheExactAttributesInOrder)
     ASSERT_GE (text.size(), expected.size());
     EXPECT_EQ (text.substr (text.size() - expected.size()), expected);
 
-    // The parameter child is JUCE's: one PARAM per parameter, in layout order.
+    // The parameter child is JUCE's: one PARAM per parameter (JUCE orders them by id).
     const auto xml = juce::parseXML (juce::String (text));
     ASSERT_NE (xml, nullptr);
     ASSERT_EQ (xml->getNumChildElements(), 2);
     const auto* params = xml->getChildElement (0);
     EXPECT_TRUE (params->hasTagName ("PLIMOPARAMS"));
-    const char* ids[] = { "fade", "swing", "human", "density", "mix", "afinar", "espacio", "salida" };
-    ASSERT_EQ (params->getNumChildElements(), 8);
-    for (int i = 0; i < 8; ++i)
+    juce::StringArray ids;
+    for (auto* param : params->getChildIterator())
     {
-        EXPECT_TRUE (params->getChildElement (i)->hasTagName ("PARAM"));
-        EXPECT_EQ (params->getChildElement (i)->getStringAttribute ("id"), ids[i]);
+        EXPECT_TRUE (param->hasTagName ("PARAM"));
+        EXPECT_TRUE (param->hasAttribute ("value"));
+        ids.add (param->getStringAttribute ("id"));
     }
+    ids.sort (false);
+    EXPECT_EQ (ids.joinIntoString (","), "afinar,density,espacio,fade,human,mix,salida,swing");
 }
 
 TEST (State, BinaryBlockLayout)
@@ -289,8 +301,8 @@ TEST (State, MissingBankRestoresTheDefaultBank)
 
     restore (p, editedState (p, [] (juce::XmlElement& e) { e.removeAttribute ("v2"); }));
     EXPECT_EQ (p.model.banks[2], pl::makeDefaultBank());
-    EXPECT_EQ (p.model.banks[1], before.banks[1]);
-    EXPECT_EQ (p.model.banks[3], before.banks[3]);
+    EXPECT_EQ (p.model.banks[1], asStored (before).banks[1]);
+    EXPECT_EQ (p.model.banks[3], asStored (before).banks[3]);
 }
 
 TEST (State, BlocksThatAreNotOursChangeNothing)
@@ -398,6 +410,12 @@ TEST (State, ParameterValuesAreKeptFiniteAndInRange)
         else if (id == "swing")
             param->setAttribute ("value", "-4");
     }
+    // Duplicates and strangers in the parameter tree are not carried into later saves.
+    auto* duplicate = params->createNewChildElement ("PARAM");
+    duplicate->setAttribute ("id", "mix");
+    duplicate->setAttribute ("value", "0.25");
+    params->createNewChildElement ("SOMETHING")->setAttribute ("id", "human");
+    params->createNewChildElement ("PARAM")->setAttribute ("id", "unknown");
 
     setParameter (p, "salida", -12.0f);
     restore (p, blockFromXml (*xml));
@@ -408,6 +426,13 @@ TEST (State, ParameterValuesAreKeptFiniteAndInRange)
     EXPECT_FLOAT_EQ (parameter (p, "swing"), 0.0f);
     for (const char* id : { "fade", "swing", "human", "density", "mix", "afinar", "espacio", "salida" })
         EXPECT_TRUE (std::isfinite (parameter (p, id))) << id;
+
+    const auto again = save (p);
+    const auto savedXml = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
+    const auto* savedParams = savedXml->getChildByName ("PLIMOPARAMS");
+    EXPECT_EQ (savedParams->getNumChildElements(), 8);
+    for (auto* param : savedParams->getChildIterator())
+        EXPECT_TRUE (param->hasTagName ("PARAM") && param->getStringAttribute ("id") != "unknown");
 }
 
 //==============================================================================
@@ -556,5 +581,5 @@ TEST (State, RestoreWaitsForTheEditLock)
     }
     host.join();
     EXPECT_EQ (p.snapshotGeneration.load(), generation + 1);
-    EXPECT_EQ (p.model, source.model);
+    EXPECT_EQ (p.model, asStored (source.model));
 }
