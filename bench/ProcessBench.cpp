@@ -68,10 +68,17 @@ void runCase (benchmark::State& state, PlimoProcessor& p, Playhead& head, juce::
     int block = 0;
     const double reverbNs = reverbNsPerSample (n);
 
+    // The input is made once; each block only copies it in, as a host hands over audio.
+    juce::AudioBuffer<float> input (2, n * 64);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (ch, i, 0.3f * std::sin (0.02f * (float) i));
+
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
-        fillInput (buffer, block);
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, input, ch, (block % 64) * n, n);
         if (midiTemplate != nullptr)
             midi = *midiTemplate;
         p.processBlock (buffer, midi);

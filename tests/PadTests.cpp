@@ -501,11 +501,14 @@ TEST (Pads, AuditionPlaysOneShotAtVelocity085)
         EXPECT_EQ (rig.activeVoices(), 0) << c.padMode; // ended by length, also in loop mode
     }
 
-    // A pad beyond the chops is consumed without a voice.
-    rig.p.padAuditionRequest.store (8);
-    rig.play (512);
-    EXPECT_EQ (rig.p.padAuditionRequest.load(), -1);
-    EXPECT_EQ (rig.activeVoices(), 0);
+    // A pad beyond the chops, or a garbage index, is consumed without a voice.
+    for (int request : { 8, 16, std::numeric_limits<int>::max() })
+    {
+        rig.p.padAuditionRequest.store (request);
+        rig.play (512);
+        EXPECT_EQ (rig.p.padAuditionRequest.load(), -1) << request;
+        EXPECT_EQ (rig.activeVoices(), 0) << request;
+    }
 
     // In step mode the request waits for pads mode.
     rig.edit ([] (pl::Model& m) { m.mode = PlayMode::sequencer; });
@@ -627,6 +630,7 @@ TEST (Pads, StepModeFreezesSoundingVoices)
     rig.edit ([] (pl::Model& m) { m.mode = PlayMode::pads; });
     const auto out = rig.play (512);
     EXPECT_DOUBLE_EQ (v->position, 1512.0);
+    EXPECT_EQ (rig.p.currentStep.load(), -1); // pads mode publishes no step
     // It goes on exactly where it stopped.
     EXPECT_NEAR (out.getSample (0, 0), ramp (1000) * centrePan, 1e-6f);
     EXPECT_NEAR (out.getSample (1, 0), 0.5f * centrePan, 1e-6f);
@@ -671,4 +675,32 @@ TEST (Pads, BrokenPadValuesKeepTheOutputFinite)
         EXPECT_TRUE (testing_support::allFinite (tail)) << mode;
         EXPECT_EQ (rig.activeVoices(), 0) << mode;
     }
+}
+
+TEST (Pads, FileSourcePlaysAtItsOwnSampleRate)
+{
+    PadRig rig;
+    testing_support::TempFolder folder;
+    juce::AudioBuffer<float> audio (2, 48000);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        audio.setSample (0, i, ramp (i));
+        audio.setSample (1, i, 0.5f);
+    }
+    ASSERT_TRUE (rig.p.loadFile (testing_support::writeWav (folder.file ("half rate 120BPM.wav"), audio, 24000.0)));
+    const ChopView& chops = rig.p.currentSnapshot.load()->fileChops;
+    ASSERT_EQ (chops.sampleRate, 24000.0);
+    const int start = chops.starts[1], length = chops.lengths[1];
+    ASSERT_GT (length, 1000);
+
+    // Two output samples per source sample: pad 1 lasts twice its chop length.
+    const auto first = rig.play (1024, { { 0, on (61) } });
+    const auto* v = rig.voiceWithNote (61);
+    ASSERT_NE (v, nullptr);
+    EXPECT_DOUBLE_EQ (v->rate, 0.5);
+    EXPECT_NEAR (first.getSample (0, 1001), std::ldexp (start + 500.5 + 1.0, -17) * centrePan, 1e-6);
+    const auto rest = rig.play (2 * length + 1 - 1024);
+    EXPECT_GT (rest.getSample (1, 2 * length - 1 - 1024), 0.0f);
+    EXPECT_EQ (rest.getSample (1, 2 * length - 1024), 0.0f);
+    EXPECT_EQ (rig.activeVoices(), 0);
 }

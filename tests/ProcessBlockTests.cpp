@@ -363,6 +363,34 @@ TEST (ProcessBlock, EveryLoopCompletesAndHoldsItsOwnSamples)
     }
 }
 
+TEST (ProcessBlock, LoopsLongerThanTheCaptureBuffer)
+{
+    // At 8 kHz the buffer holds 272000 samples; at 30 BPM a beat is 16000 samples and
+    // each half-note step 32000. A loop up to 272000 / 0.9 samples still completes with
+    // what fitted; a longer one never does.
+    struct Case
+    {
+        int numSteps;
+        bool completes;
+        int capturedLength;
+    };
+    const Case cases[] = { { 8, true, 256000 }, { 9, true, 272000 }, { 10, false, 0 } };
+    for (const auto& c : cases)
+    {
+        HostRig rig (8000.0, 512);
+        rig.bpm = 30.0;
+        configure (rig.p, PlayMode::pads, c.numSteps, 4);
+        ASSERT_EQ (rig.p.captureCapacity, 272000);
+        const int64_t loop = (int64_t) c.numSteps * 32000;
+        rig.runTo (loop, 512);
+        EXPECT_EQ (rig.p.captureWritten, std::min<int> ((int) loop, 272000)) << c.numSteps;
+        rig.runTo (loop + 512, 512);
+        EXPECT_EQ (rig.p.loopCaptured.load(), c.completes) << c.numSteps;
+        EXPECT_EQ (rig.p.capturedLength, c.capturedLength) << c.numSteps;
+        EXPECT_EQ (rig.p.captureWritten, 512) << c.numSteps; // a new pass either way
+    }
+}
+
 TEST (ProcessBlock, PatternChangeRestartsCaptureAndKeepsTheFinishedLoop)
 {
     struct Case
@@ -594,6 +622,33 @@ TEST (ProcessBlock, PrepareClearsTheCapturedLoop)
         EXPECT_FALSE (v.active);
 }
 
+TEST (ProcessBlock, ACapturedLoopIsNoSourceOnceTheInputIsGone)
+{
+    HostRig rig;
+    auto& p = rig.p;
+    configure (p, PlayMode::pads, 4, 1);
+    rig.runTo (24000 + 480);
+    ASSERT_TRUE (p.loopCaptured.load());
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::disabled());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (p.setBusesLayout (layout));
+    ASSERT_EQ (p.getTotalNumInputChannels(), 0);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    p.padAuditionRequest.store (1);
+    rig.head.set (120.0, true, 1.5);
+    p.processBlock (buffer, midi);
+    EXPECT_TRUE (p.loopCaptured.load());
+    EXPECT_EQ (p.padAuditionRequest.load(), -1); // dropped
+    for (auto& v : p.padVoices)
+        EXPECT_FALSE (v.active);
+}
+
 TEST (ProcessBlock, LiveChopsFollowTheStepGrid)
 {
     struct Case
@@ -815,7 +870,7 @@ TEST (ProcessBlock, WithoutSourceMidiAndAuditionsAreDropped)
 
 //============================================================================== reverb
 
-TEST (ProcessBlock, ReverbMatchesAReferenceWithTheSpecifiedParameters)
+TEST (ProcessBlock, ReverbMatchesAJuceReverbWithItsRoomSettings)
 {
     for (float espacio : { 0.15f, 0.5f, 1.0f })
     {
@@ -923,11 +978,23 @@ TEST (ProcessBlock, UnpreparedOrOversizedBlocksLeaveAsTheyCame)
         const char* name;
         bool prepare;
         int blockSize;
+        bool monoInput; // the unused second channel is still cleared
     };
-    const Case cases[] = { { "block above the prepared size", true, 513 }, { "never prepared", false, 256 } };
+    const Case cases[] = {
+        { "block above the prepared size", true, 513, false },
+        { "never prepared", false, 256, false },
+        { "mono input, block above the prepared size", true, 4096, true },
+    };
     for (const auto& c : cases)
     {
         PlimoProcessor p;
+        if (c.monoInput)
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (juce::AudioChannelSet::mono());
+            layout.outputBuses.add (juce::AudioChannelSet::stereo());
+            ASSERT_TRUE (p.setBusesLayout (layout));
+        }
         FakePlayHead head;
         head.set (90.0, true, 7.0);
         p.setPlayHead (&head);
@@ -946,7 +1013,7 @@ TEST (ProcessBlock, UnpreparedOrOversizedBlocksLeaveAsTheyCame)
         bool same = true;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < c.blockSize; ++i)
-                same = same && buffer.getSample (ch, i) == input.getSample (ch, i);
+                same = same && buffer.getSample (ch, i) == (c.monoInput && ch == 1 ? 0.0f : input.getSample (ch, i));
         EXPECT_TRUE (same) << c.name;
         EXPECT_EQ (p.hostBpm.load(), 120.0f) << c.name;
         EXPECT_FALSE (p.hostPlaying.load()) << c.name;
@@ -1077,8 +1144,9 @@ TEST (ProcessBlock, NonFiniteParameterValuesKeepTheOutputFinite)
     configure (p, PlayMode::pads, 4, 1);
     rig.run (30000);
     for (const char* id : { "mix", "salida", "espacio", "fade", "afinar" })
-        p.parameters.getParameter (id)->setValue (std::numeric_limits<float>::quiet_NaN());
+        p.parameters.getParameter (id)->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
     p.applyEdit ([] (pl::Model& m) { m.tune = true; }, false);
+    ASSERT_TRUE (std::isnan (rawParam (p, "mix"))); // what a host can hand over
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -1102,7 +1170,7 @@ TEST (ProcessBlock, NonFiniteParameterValuesKeepTheOutputFinite)
 
     // Valid values again: the output follows them.
     for (const char* id : { "mix", "salida", "espacio", "fade", "afinar" })
-        p.parameters.getParameter (id)->setValue (p.parameters.getParameter (id)->getDefaultValue());
+        p.parameters.getParameter (id)->setValueNotifyingHost (p.parameters.getParameter (id)->getDefaultValue());
     rig.run (4096);
     EXPECT_TRUE (testing_support::allFinite (rig.out));
 }
@@ -1167,5 +1235,97 @@ TEST (ProcessBlock, OutOfRangeModelValuesKeepTheOutputFinite)
             EXPECT_GE (p.loopPhase.load(), 0.0f);
             EXPECT_LE (p.loopPhase.load(), 1.0f);
         }
+    }
+}
+
+//============================================================================== step mode with a source
+
+TEST (ProcessBlock, StepModeRendersTheSourceWithTheSnapshotsSettings)
+{
+    // The output of each block must be exactly what the step renderer makes of the block's
+    // source, settings and position, and the published step the renderer's.
+    enum Source { liveLoop, loadedFile };
+    struct Case
+    {
+        const char* name;
+        Source source;
+        bool playing;
+    };
+    const Case cases[] = {
+        { "captured loop, host playing", liveLoop, true },
+        { "captured loop, transport stopped", liveLoop, false },
+        { "loaded file, host playing", loadedFile, true },
+    };
+    for (const auto& c : cases)
+    {
+        testing_support::TempFolder folder;
+        HostRig rig;
+        auto& p = rig.p;
+        configure (p, PlayMode::sequencer, 8, 1);
+        setParam (p, "espacio", 0.0f);
+        setParam (p, "mix", 1.0f);
+        setParam (p, "salida", 0.0f);
+        setParam (p, "swing", 0.2f);
+        p.applyEdit (
+            [] (pl::Model& m) {
+                auto& bank = m.banks[(size_t) m.currentBank];
+                bank[1].reverse = true;
+                bank[2].stutter = 3;
+                bank[3].pitch = 5.0f;
+                bank[4].filter = 0.4f;
+                bank[5].pan = -0.6f;
+                bank[6].tapeStop = true;
+                bank[7].chop = 2;
+            },
+            false);
+
+        if (c.source == liveLoop)
+        {
+            ASSERT_TRUE (rig.runUntilCaptured (100000)) << c.name;
+            p.applyEdit ([] (pl::Model& m) { m.freeze = true; }, false);
+        }
+        else
+        {
+            juce::AudioBuffer<float> audio (2, 88200);
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+            {
+                audio.setSample (0, i, 0.4f * std::sin (0.013f * (float) i));
+                audio.setSample (1, i, 0.3f * std::sin (0.021f * (float) i));
+            }
+            const auto file = testing_support::writeWav (folder.file ("loop 120BPM.wav"), audio, 44100.0);
+            ASSERT_TRUE (p.loadFile (file)) << c.name;
+            ASSERT_FALSE (p.model.live);
+        }
+        rig.playing = c.playing;
+        rig.run (4800); // past the ramps
+
+        int mismatches = 0, steps = 0, lastStep = -2;
+        double level = 0.0;
+        for (int block = 0; block < 40; ++block)
+        {
+            const Snapshot* snap = p.currentSnapshot.load();
+            SequencerVoice reference = p.sequencerVoice;
+            const double startBeat = c.playing ? (double) rig.position / samplesPerBeat120 : p.beatClock;
+            rig.block (480);
+
+            const ChopView& source = c.source == liveLoop ? p.liveChops : snap->fileChops;
+            std::vector<float> l (480), r (480);
+            renderSequence (reference, source, p.makeRenderSettings (snap->model), startBeat, samplesPerBeat120, l.data(),
+                            r.data(), 480, snap->model.seed);
+            for (int i = 0; i < 480; ++i)
+            {
+                if (rig.out.getSample (0, i) != l[(size_t) i] || rig.out.getSample (1, i) != r[(size_t) i])
+                    if (++mismatches <= 3)
+                        ADD_FAILURE() << c.name << ": block " << block << " sample " << i << ": " << rig.out.getSample (0, i)
+                                      << " vs " << l[(size_t) i];
+                level = std::max (level, (double) std::abs (l[(size_t) i]));
+            }
+            EXPECT_EQ (p.currentStep.load(), reference.currentStep) << c.name;
+            if (reference.currentStep != lastStep)
+                ++steps, lastStep = reference.currentStep;
+        }
+        EXPECT_EQ (mismatches, 0) << c.name;
+        EXPECT_GT (level, 0.01) << c.name; // the renderer really played something
+        EXPECT_GE (steps, 3) << c.name;    // and moved through the steps
     }
 }
