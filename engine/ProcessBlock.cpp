@@ -45,6 +45,18 @@ Transport readTransport (juce::AudioPlayHead* playHead, double beatClock) noexce
 // reverb state, filters) is poisoned by one bad sample.
 void sanitise (float* data, int n) noexcept
 {
+    // A branch-free scan of the exponent bits (vectorises); the rare bad block is then
+    // repaired sample by sample.
+    uint32_t bad = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, data + i, sizeof (bits));
+        bad |= (uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
+    }
+    if (bad == 0)
+        return;
+
     for (int i = 0; i < n; ++i)
         if (! std::isfinite (data[i]))
             data[i] = 0.0f;
@@ -208,6 +220,29 @@ void PlimoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     mixRamp.setTargetValue (finiteOr (params.mix->load(), 1.0f));
     outputGainRamp.setTargetValue (juce::Decibels::decibelsToGain (finiteOr (params.salida->load(), 0.0f)));
     const bool separateRight = right != left;
+    if (! mixRamp.isSmoothing() && ! outputGainRamp.isSmoothing())
+    {
+        // Settled ramps: the same sums with constant factors, a pass over whole blocks.
+        const float m = mixRamp.getTargetValue();
+        const float g = outputGainRamp.getTargetValue();
+        if (m == 1.0f && g == 1.0f)
+        {
+            std::memcpy (left, wetL, sizeof (float) * (size_t) n);
+            if (separateRight)
+                std::memcpy (right, wetR, sizeof (float) * (size_t) n);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                left[i] = ((1.0f - m) * left[i] + m * wetL[i]) * g;
+            if (separateRight)
+                for (int i = 0; i < n; ++i)
+                    right[i] = ((1.0f - m) * right[i] + m * wetR[i]) * g;
+        }
+        releaseSnapshot (0);
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         const float m = mixRamp.getNextValue();
