@@ -213,19 +213,12 @@ juce::File PlimoProcessor::exportWav()
     SequencerVoice voice;
     voice.sampleRate = rate;
 
-    const float e = params.espacio->load();
+    const float e = shaping::finiteOr (params.espacio->load(), 0.0f);
     juce::Reverb offlineReverb;
     offlineReverb.setSampleRate (rate);
-    juce::Reverb::Parameters rp;
-    rp.roomSize = 0.55f + 0.35f * e;
-    rp.damping = 0.45f;
-    rp.wetLevel = 0.2f * e;
-    rp.dryLevel = (1.0f - 0.3f * e) * 0.5f;
-    rp.width = 1.0f;
-    rp.freezeMode = 0.0f;
-    offlineReverb.setParameters (rp);
+    offlineReverb.setParameters (shaping::reverbParameters (e));
 
-    const float gain = juce::Decibels::decibelsToGain (params.salida->load());
+    const float gain = juce::Decibels::decibelsToGain (shaping::finiteOr (params.salida->load(), 0.0f));
 
     float* left = out.getWritePointer (0);
     float* right = out.getWritePointer (1);

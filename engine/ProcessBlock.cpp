@@ -64,10 +64,7 @@ void sanitise (float* data, int n) noexcept
 
 // A host can push a NaN through a parameter's normalised value; it must not reach the
 // reverb state or the output.
-float finiteOr (float value, float fallback) noexcept
-{
-    return std::isfinite (value) ? value : fallback;
-}
+using shaping::finiteOr;
 } // namespace
 
 void PlimoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -205,14 +202,7 @@ void PlimoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const float e = finiteOr (params.espacio->load(), 0.0f);
     if (e > 0.001f)
     {
-        juce::Reverb::Parameters rp;
-        rp.roomSize = 0.55f + 0.35f * e;
-        rp.damping = 0.45f;
-        rp.wetLevel = 0.2f * e;
-        rp.dryLevel = (1.0f - 0.3f * e) * 0.5f;
-        rp.width = 1.0f;
-        rp.freezeMode = 0.0f;
-        reverb.setParameters (rp);
+        reverb.setParameters (shaping::reverbParameters (e));
         reverb.processStereo (wetL, wetR, n);
     }
 

@@ -42,7 +42,7 @@ void writeSilence (float* left, float* right, int numSamples) noexcept
         left[i] = right[i] = 0.0f;
 }
 
-float finiteOr (float v, float fallback) noexcept { return std::isfinite (v) ? v : fallback; }
+using shaping::finiteOr;
 } // namespace
 
 void renderSequence (SequencerVoice& voice, const ChopView& source, const RenderSettings& settings,

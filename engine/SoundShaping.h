@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <cmath>
 
 // Sound shaping shared by the step renderer and the pad voices.
@@ -61,5 +63,24 @@ inline float safeSemitones (float s) noexcept
 {
     if (! std::isfinite (s)) return 0.0f;
     return s < -96.0f ? -96.0f : (s > 96.0f ? 96.0f : s);
+}
+
+// A parameter value that may have arrived as NaN from a host, with its fallback.
+inline float finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
+
+// The reverb settings for an "espacio" amount, live and in the WAV export alike.
+inline juce::Reverb::Parameters reverbParameters (float espacio) noexcept
+{
+    juce::Reverb::Parameters rp;
+    rp.roomSize = 0.55f + 0.35f * espacio;
+    rp.damping = 0.45f;
+    rp.wetLevel = 0.2f * espacio;
+    rp.dryLevel = (1.0f - 0.3f * espacio) * 0.5f;
+    rp.width = 1.0f;
+    rp.freezeMode = 0.0f;
+    return rp;
 }
 } // namespace shaping
