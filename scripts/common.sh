@@ -1,6 +1,8 @@
 # Shared settings of the build scripts.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_SLOPPINESS=time_macros
+# Relative paths inside the checkout, so that clones in other folders share the cache.
+export CCACHE_BASEDIR="$ROOT"
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 JOBS=$(nproc)
 

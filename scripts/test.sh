@@ -23,8 +23,8 @@ echo "== AddressSanitizer tests"
     ctest --output-on-failure -j "$JOBS" --timeout 600 -R '^(Model|Codec|Generator|BankOps|Renderer|Analysis|Processor|Parameters|Commands|Snapshots|Concurrency|ProcessBlock|Pads|FileLoading|AnalysisThread|State|Export)\.|StateFuzzReplay')
 
 echo "== ThreadSanitizer build"
-configure_and_build "$ROOT/build-tsan" plimo_tests -- \
+configure_and_build "$ROOT/build-tsan" plimo_thread_tests -- \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIMO_SANITIZER=thread -DPLIMO_BUILD_BENCHMARKS=OFF
 echo "== ThreadSanitizer tests"
 (cd "$ROOT/build-tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp" \
-    ctest --output-on-failure -j "$JOBS" --timeout 600 -R '^(Concurrency|AnalysisThread|Snapshots)\.')
+    ctest --output-on-failure -j "$JOBS" --timeout 600 -R '^threads:')
