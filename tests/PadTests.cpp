@@ -394,8 +394,10 @@ TEST (Pads, PlayModesAndNoteOffRelease)
         EXPECT_EQ (mismatches, 0) << c.name;
         EXPECT_EQ (rig.activeVoices() == 1, c.activeAtEnd) << c.name;
         if (c.padMode == PadMode::loop && c.noteOffAt >= 0)
+        {
             // The level falls below 0.0001 after about nine times 30 ms.
             EXPECT_NEAR (endedAt - c.noteOffAt + 1, std::log (0.0001) / std::log1p (-releaseStep30ms), 2.0) << c.name;
+        }
 
         if (c.activeAtEnd)
             rig.play (64, { { 0, off (60) } });
@@ -426,7 +428,9 @@ TEST (Pads, ChokeFadesTheOtherVoicesOver4ms)
         const auto out = rig.play (3000, { { 0, on (60) }, { 1000, on (61) } });
         for (const auto& c : cases)
             if (c.choke == choke)
+            {
                 EXPECT_NEAR (out.getSample (1, c.at), c.expected, 1e-5) << "choke " << choke << " at " << c.at;
+            }
         EXPECT_EQ (rig.voiceWithNote (60) != nullptr, ! choke);
         const auto* second = rig.voiceWithNote (61);
         ASSERT_NE (second, nullptr);
@@ -541,7 +545,9 @@ TEST (Pads, MidiPositionsAreClampedToTheBlock)
         ASSERT_NE (v, nullptr) << c.eventPosition;
         EXPECT_DOUBLE_EQ (v->position, c.positionAfterBlock) << c.eventPosition;
         if (c.positionAfterBlock == 0.0)
+        {
             EXPECT_EQ (out.getMagnitude (0, 512), 0.0f) << c.eventPosition;
+        }
         rig.settle();
     }
 }
