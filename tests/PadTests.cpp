@@ -671,10 +671,14 @@ TEST (Pads, BrokenPadValuesKeepTheOutputFinite)
         const auto out = rig.play (8192, events);
         EXPECT_TRUE (testing_support::allFinite (out)) << mode;
         for (const auto& v : rig.p.padVoices)
+        {
             if (v.active)
+            {
                 EXPECT_TRUE (std::isfinite (v.rate) && std::isfinite (v.gain) && std::isfinite (v.panLeft)
                              && std::isfinite (v.panRight))
                     << "pad " << v.chop;
+            }
+        }
         rig.play (512, { { 0, off (60) }, { 0, off (61) }, { 0, off (62) }, { 0, off (63) },
                          { 0, off (64) }, { 0, off (65) }, { 0, off (66) }, { 0, off (67) } });
         const auto tail = rig.play (24000);
