@@ -73,6 +73,26 @@ int midiVelocity (float volumeDb) noexcept
     const double v = std::nearbyint (100.0 * std::pow (10.0, juce::jmin ((double) volumeDb, 100.0) / 20.0));
     return (int) juce::jlimit (1.0, 127.0, v);
 }
+
+// Writes one export: write() gets a fresh stream on target and returns the number of
+// bytes the finished file must hold, or -1 when writing failed. A failed or short file is
+// removed, so no half-written export stands under the name. An empty File when an old
+// file under the name could not be removed; the target otherwise, as callers expect.
+juce::File writeExportFile (const juce::File& target,
+                            const std::function<juce::int64 (std::unique_ptr<juce::FileOutputStream>)>& write)
+{
+    bool blocked = false;
+    auto stream = openFreshStream (target, blocked);
+    if (blocked)
+        return {}; // an old file that could not be removed is not this export
+    if (stream == nullptr)
+        return target;
+
+    const auto expectedSize = write (std::move (stream));
+    if (expectedSize < 0 || target.getSize() != expectedSize)
+        discard (target);
+    return target;
+}
 } // namespace
 
 //==============================================================================
@@ -149,23 +169,13 @@ juce::File PlimoProcessor::exportMidi()
     midiFile.addTrack (sequence);
 
     const auto target = getExportFolder().getChildFile (exportFileName (m.presetName, bpm, ".mid"));
-
-    bool blocked = false;
-    auto stream = openFreshStream (target, blocked);
-    if (blocked)
-        return {}; // an old file that could not be removed is not this export
-    if (stream == nullptr)
-        return target;
-
-    bool ok = midiFile.writeTo (*stream, 1);
-    stream->flush();
-    ok = ok && stream->getStatus().wasOk();
-    const auto expectedSize = stream->getPosition();
-    stream.reset();
-
-    if (! ok || target.getSize() != expectedSize)
-        discard (target);
-    return target;
+    return writeExportFile (target, [&midiFile] (std::unique_ptr<juce::FileOutputStream> stream) -> juce::int64
+    {
+        bool ok = midiFile.writeTo (*stream, 1);
+        stream->flush();
+        ok = ok && stream->getStatus().wasOk();
+        return ok ? stream->getPosition() : -1;
+    });
 }
 
 //==============================================================================
@@ -233,33 +243,21 @@ juce::File PlimoProcessor::exportWav()
     out.applyGain (gain);
 
     const auto target = getExportFolder().getChildFile (exportFileName (m.presetName, bpm, ".wav"));
-
-    bool blocked = false;
-    auto stream = openFreshStream (target, blocked);
-    if (blocked)
-        return {}; // an old file that could not be removed is not this export
-    if (stream == nullptr)
-        return target;
-
-    juce::WavAudioFormat wav;
-    auto* fileStream = stream.get();
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (fileStream, rate, 2, 24, {}, 0));
-    if (writer == nullptr)
+    return writeExportFile (target, [&] (std::unique_ptr<juce::FileOutputStream> stream) -> juce::int64
     {
-        stream.reset();
-        discard (target);
-        return target;
-    }
-    stream.release(); // the writer owns it now
+        juce::WavAudioFormat wav;
+        auto* fileStream = stream.get();
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (fileStream, rate, 2, 24, {}, 0));
+        if (writer == nullptr)
+            return -1; // the stream is still ours and closes here
+        stream.release(); // the writer owns it now
 
-    bool ok = writer->writeFromAudioSampleBuffer (out, 0, total);
-    ok = writer->flush() && ok; // writes the final header, back at the end of the data
-    fileStream->flush();
-    ok = ok && fileStream->getStatus().wasOk();
-    const auto expectedSize = fileStream->getPosition();
-    writer.reset(); // rewrites the same header and closes the file
-
-    if (! ok || target.getSize() != expectedSize)
-        discard (target);
-    return target;
+        bool ok = writer->writeFromAudioSampleBuffer (out, 0, total);
+        ok = writer->flush() && ok; // writes the final header, back at the end of the data
+        fileStream->flush();
+        ok = ok && fileStream->getStatus().wasOk();
+        const auto expectedSize = fileStream->getPosition();
+        writer.reset(); // rewrites the same header and closes the file
+        return ok ? expectedSize : -1;
+    });
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "StepCodec.h"
+#include "TestHelpers.h"
 
 #include <cmath>
 #include <functional>
@@ -20,20 +21,7 @@ Step defaultAt (int position)
     return s;
 }
 
-void expectSameStep (const Step& a, const Step& e)
-{
-    EXPECT_EQ (a.chop, e.chop);
-    EXPECT_EQ (a.reverse, e.reverse);
-    EXPECT_EQ (a.tapeStop, e.tapeStop);
-    EXPECT_EQ (a.gate, e.gate);
-    EXPECT_EQ (a.mute, e.mute);
-    EXPECT_EQ (a.lock, e.lock);
-    EXPECT_EQ (a.stutter, e.stutter);
-    EXPECT_EQ (a.pitch, e.pitch);
-    EXPECT_EQ (a.filter, e.filter);
-    EXPECT_EQ (a.volume, e.volume);
-    EXPECT_EQ (a.pan, e.pan);
-}
+using testing_support::expectSameStep;
 
 // Step text of the default step of position 3 with field f (0-based) replaced.
 juce::String withField (int f, const juce::String& value)

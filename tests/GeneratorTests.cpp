@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Generator.h"
+#include "TestHelpers.h"
 
 #include <cmath>
 #include <cstdio>
@@ -31,19 +32,7 @@ void expectSameBank (const Bank& actual, const Bank& expected)
     for (size_t i = 0; i < 16; ++i)
     {
         SCOPED_TRACE ("step " + std::to_string (i));
-        const auto& a = actual[i];
-        const auto& e = expected[i];
-        EXPECT_EQ (a.chop, e.chop);
-        EXPECT_EQ (a.reverse, e.reverse);
-        EXPECT_EQ (a.tapeStop, e.tapeStop);
-        EXPECT_EQ (a.gate, e.gate);
-        EXPECT_EQ (a.mute, e.mute);
-        EXPECT_EQ (a.lock, e.lock);
-        EXPECT_EQ (a.stutter, e.stutter);
-        EXPECT_EQ (a.pitch, e.pitch);
-        EXPECT_EQ (a.filter, e.filter);
-        EXPECT_EQ (a.volume, e.volume);
-        EXPECT_EQ (a.pan, e.pan);
+        testing_support::expectSameStep (actual[i], expected[i]);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "TestHelpers.h"
 
+#include <gtest/gtest.h>
+
 namespace testing_support
 {
 TempFolder::TempFolder()
@@ -43,6 +45,21 @@ void processBlocks (PlimoProcessor& p, int numBlocks, int blockSize,
             fill (buffer, b);
         p.processBlock (buffer, midi != nullptr ? *midi : empty);
     }
+}
+
+void expectSameStep (const pl::Step& a, const pl::Step& e)
+{
+    EXPECT_EQ (a.chop, e.chop);
+    EXPECT_EQ (a.reverse, e.reverse);
+    EXPECT_EQ (a.tapeStop, e.tapeStop);
+    EXPECT_EQ (a.gate, e.gate);
+    EXPECT_EQ (a.mute, e.mute);
+    EXPECT_EQ (a.lock, e.lock);
+    EXPECT_EQ (a.stutter, e.stutter);
+    EXPECT_EQ (a.pitch, e.pitch);
+    EXPECT_EQ (a.filter, e.filter);
+    EXPECT_EQ (a.volume, e.volume);
+    EXPECT_EQ (a.pan, e.pan);
 }
 
 bool allFinite (const juce::AudioBuffer<float>& b)

@@ -47,6 +47,9 @@ void processBlocks (PlimoProcessor& p, int numBlocks, int blockSize,
                     const std::function<void (juce::AudioBuffer<float>&, int)>& fill = {},
                     juce::MidiBuffer* midi = nullptr);
 
+// Field-by-field comparison of two steps, so a failure names the field.
+void expectSameStep (const pl::Step& actual, const pl::Step& expected);
+
 // True when every sample of the buffer is finite.
 bool allFinite (const juce::AudioBuffer<float>& b);
 } // namespace testing_support
