@@ -55,11 +55,7 @@ void analysisPass (benchmark::State& state)
     {
         const auto t0 = std::chrono::steady_clock::now();
 
-        mono.resize ((size_t) n);
-        const float* left = audio.getReadPointer (0);
-        const float* right = audio.getReadPointer (1);
-        for (int i = 0; i < n; ++i)
-            mono[(size_t) i] = (left[i] + right[i]) * 0.5f;
+        mixToMono (audio, n, mono);
 
         double chroma[12] {};
         computeChroma (chroma, mono.data(), n, rate);
@@ -78,8 +74,7 @@ void analysisPass (benchmark::State& state)
         {
             const int start = j < (int) starts.size() ? starts[(size_t) j] : (int) (j * stepSamples);
             const int len = std::min ((int) stepSamples, n - start);
-            const double pitch = len > 512 ? estimateSamplePitch (mono.data() + start, len, rate) : -1.0;
-            tuning += nearestScaleOffset (pitch, root, minor);
+            tuning += chopTuningOffset (mono.data(), start, len, rate, root, minor);
         }
         benchmark::DoNotOptimize (tuning);
         benchmark::DoNotOptimize (root);

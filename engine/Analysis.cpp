@@ -426,3 +426,22 @@ std::vector<int> detectTransients (const float* samples, int count, double sampl
 
     return accepted;
 }
+
+//==============================================================================
+void mixToMono (const juce::AudioBuffer<float>& audio, int n, std::vector<float>& mono)
+{
+    n = juce::jlimit (0, audio.getNumSamples(), n);
+    mono.resize ((size_t) n);
+    if (n == 0 || audio.getNumChannels() < 1)
+        return;
+    const float* left = audio.getReadPointer (0);
+    const float* right = audio.getReadPointer (audio.getNumChannels() > 1 ? 1 : 0);
+    for (int i = 0; i < n; ++i)
+        mono[(size_t) i] = (left[i] + right[i]) * 0.5f;
+}
+
+float chopTuningOffset (const float* mono, int start, int len, double sampleRate, int root, bool minor)
+{
+    const double pitch = (len > 512 && start >= 0) ? estimateSamplePitch (mono + start, len, sampleRate) : -1.0;
+    return nearestScaleOffset (pitch, root, minor);
+}

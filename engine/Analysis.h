@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 // Pitch, key and transient analysis of mono audio. Pure, reentrant functions.
 
 // Pitch of one frame as a MIDI note (69 = 440 Hz), or -1.
@@ -21,3 +23,11 @@ bool estimateKey (const double chroma[12], int& root, bool& minor);
 
 // Ascending onset positions in samples, at most maxCount of them.
 std::vector<int> detectTransients (const float* samples, int count, double sampleRate, int maxCount);
+
+// The mono mix (left + right) / 2 of the first n samples of a buffer (channel 0 twice
+// for a one-channel buffer), into mono (resized).
+void mixToMono (const juce::AudioBuffer<float>& audio, int n, std::vector<float>& mono);
+
+// Tuning offset of one chop: its pitch from len samples at start moved onto the key's
+// scale; 0 for chops of 512 samples or fewer, or that start outside the audio.
+float chopTuningOffset (const float* mono, int start, int len, double sampleRate, int root, bool minor);

@@ -65,11 +65,7 @@ void PlimoProcessor::analysePass (int generation)
         return;
 
     const double rate = sampleRate.load();
-    const float* left = analysisCopy.getReadPointer (0);
-    const float* right = analysisCopy.getReadPointer (1);
-    analysisMono.resize ((size_t) n);
-    for (int i = 0; i < n; ++i)
-        analysisMono[(size_t) i] = (left[i] + right[i]) * 0.5f;
+    mixToMono (analysisCopy, n, analysisMono);
     const float* m = analysisMono.data();
 
     // Key: a profile that fades by a quarter per loop, so the key follows the music slowly.
@@ -125,8 +121,7 @@ void PlimoProcessor::analysePass (int generation)
     {
         const int start = division == 6 ? starts[j] : (int) (j * stepSamples);
         const int len = juce::jmin ((int) stepSamples, n - start);
-        const double pitch = (len > 512 && start >= 0) ? estimateSamplePitch (m + start, len, rate) : -1.0;
-        const float offset = nearestScaleOffset (pitch, root, minor);
+        const float offset = chopTuningOffset (m, start, len, rate, root, minor);
         analysisTuning[j].store (offset);
         if (showTuning)
             displayTuning[j].store (offset);

@@ -114,8 +114,7 @@ void PlimoProcessor::generatePattern()
 
 void PlimoProcessor::stepOperation (int op)
 {
-    const auto key = (uint64_t) juce::Random::getSystemRandom().nextInt64();
-    applyEdit ([op, key] (pl::Model& m) { applyBankOperation (m, op, key); }, true);
+    applyEdit ([op] (pl::Model& m) { applyBankOperation (m, op); }, true);
 }
 
 RenderSettings PlimoProcessor::makeRenderSettings (const pl::Model& m) const

@@ -164,11 +164,8 @@ void PlimoProcessor::computeChops()
 
     try
     {
-        std::vector<float> mono ((size_t) n);
-        const float* left = audio.getReadPointer (0);
-        const float* right = audio.getReadPointer (audio.getNumChannels() > 1 ? 1 : 0);
-        for (int i = 0; i < n; ++i)
-            mono[(size_t) i] = (left[i] + right[i]) * 0.5f;
+        std::vector<float> mono;
+        mixToMono (audio, n, mono);
         const float* m = mono.data();
 
         // Tempo: the name's, else the host's fitted to a whole number of beats (whole bars
@@ -247,8 +244,7 @@ void PlimoProcessor::computeChops()
         {
             const int start = view.starts[j];
             const int len = juce::jmin (view.lengths[j], n - start);
-            const double pitch = (len > 512 && start >= 0) ? estimateSamplePitch (m + start, len, rate) : -1.0;
-            view.tuning[j] = nearestScaleOffset (pitch, root, minor);
+            view.tuning[j] = chopTuningOffset (m, start, len, rate, root, minor);
             if (! model.live)
                 displayTuning[j].store (view.tuning[j]);
         }

@@ -241,7 +241,5 @@ private:
     std::vector<float> analysisMono;               // [analysis]
     juce::AudioBuffer<float> analysisCopy;         // [analysis]
 
-    float param (const char* id) const noexcept { return parameters.getRawParameterValue (id)->load(); }
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimoProcessor)
 };

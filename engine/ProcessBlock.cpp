@@ -229,17 +229,17 @@ void PlimoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
                 for (int i = 0; i < n; ++i)
                     right[i] = ((1.0f - m) * right[i] + m * wetR[i]) * g;
         }
-        releaseSnapshot (0);
-        return;
     }
-
-    for (int i = 0; i < n; ++i)
+    else
     {
-        const float m = mixRamp.getNextValue();
-        const float g = outputGainRamp.getNextValue();
-        left[i] = ((1.0f - m) * left[i] + m * wetL[i]) * g;
-        if (separateRight)
-            right[i] = ((1.0f - m) * right[i] + m * wetR[i]) * g;
+        for (int i = 0; i < n; ++i)
+        {
+            const float m = mixRamp.getNextValue();
+            const float g = outputGainRamp.getNextValue();
+            left[i] = ((1.0f - m) * left[i] + m * wetL[i]) * g;
+            if (separateRight)
+                right[i] = ((1.0f - m) * right[i] + m * wetR[i]) * g;
+        }
     }
 
     releaseSnapshot (0);
