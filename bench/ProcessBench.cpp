@@ -173,7 +173,7 @@ static void BM_PadsMode (benchmark::State& state)
         events.addEvent (juce::MidiMessage::controllerEvent (1, 1, e), (e * n) / 64);
     runCase (state, *p, head, &events);
     int active = 0;
-    for (auto& v : p->padVoices)
+    for (auto& v : p->pads.padVoices)
         active += v.active ? 1 : 0;
     state.counters["active_voices"] = active;
     state.counters["per_voice_ratio_to_reverb"] = state.counters["ratio_to_reverb"].value / juce::jmax (1, active);

@@ -1,5 +1,5 @@
 # JUCE configuration shared by every target that compiles JUCE modules, so that the
-# plug-ins, the tests and the host harness see the same settings.
+# deliverables, the libraries, the tests and the host harness see the same settings.
 set(PLIMO_JUCE_DEFINITIONS
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
@@ -12,14 +12,38 @@ set(PLIMO_JUCE_DEFINITIONS
     # PLIMO reads notes only; without this the VST3 controller lists 2080 hidden CC parameters.
     JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0)
 
-# Lets a target (tests, benchmarks, fuzzer) link the shared code of a deliverable and
-# compile its own files with exactly that target's JUCE settings; JUCE itself is not
-# compiled again.
-function(plimo_link_shared_code target shared)
-    target_link_libraries(${target} PRIVATE ${shared} PkgConfig::PLIMO_CODECS)
-    target_include_directories(${target} PRIVATE
-        ${PROJECT_SOURCE_DIR}/engine
-        ${PROJECT_SOURCE_DIR}/ui
-        $<TARGET_PROPERTY:${shared},INCLUDE_DIRECTORIES>)
-    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${shared},COMPILE_DEFINITIONS>)
+# The JUCE modules the engine and the editor use, compiled once into a static library
+# for everything that is not a deliverable: tests, benchmarks, the fuzz target. The
+# deliverables compile JUCE themselves, with their plug-in settings.
+add_library(plimo_juce STATIC)
+target_link_libraries(plimo_juce
+    PRIVATE
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_dsp
+    PUBLIC
+        PkgConfig::PLIMO_CODECS
+        # Debian's JUCE decodes images with the system libpng and libjpeg; its plug-in
+        # and app targets link them, a plain library has to ask.
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        juce::juce_recommended_config_flags)
+target_compile_definitions(plimo_juce PRIVATE ${PLIMO_JUCE_DEFINITIONS})
+set_target_properties(plimo_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# The JUCE headers and settings without the module code: what our libraries compile
+# against. Whoever links them brings the module code (plimo_juce, or a deliverable).
+add_library(plimo_juce_headers INTERFACE)
+target_include_directories(plimo_juce_headers INTERFACE $<TARGET_PROPERTY:plimo_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(plimo_juce_headers INTERFACE $<TARGET_PROPERTY:plimo_juce,COMPILE_DEFINITIONS>)
+target_compile_features(plimo_juce_headers INTERFACE cxx_std_17)
+target_link_libraries(plimo_juce INTERFACE plimo_juce_headers)
+
+# Links the engine with the JUCE modules above into a program that is not a deliverable.
+function(plimo_link_engine target)
+    target_link_libraries(${target} PRIVATE plimo_engine plimo_juce)
+endfunction()
+
+# The same with the editor and its resources on top.
+function(plimo_link_editor target)
+    target_link_libraries(${target} PRIVATE plimo_editor plimo_engine PlimoResources plimo_juce)
 endfunction()

@@ -1,41 +1,34 @@
-#include "PlimoProcessor.h"
+// The model commands. Every change runs the same path: an optional undo copy, the edit,
+// the step count clamped, the file's chops recomputed when what they depend on changed,
+// and one snapshot published. [message thread; hosts' restore and prepare calls take the
+// same lock]
 #include "Generator.h"
-
-namespace
-{
-constexpr size_t maxUndo = 60;
-constexpr size_t keptSnapshots = 48;
-} // namespace
+#include "PlimoProcessor.h"
 
 void PlimoProcessor::pushUndo()
 {
-    std::lock_guard<std::recursive_mutex> edit (editLock);
-    undoStack.push_back (model);
-    if (undoStack.size() > maxUndo)
-        undoStack.erase (undoStack.begin());
+    edits.pushUndo();
 }
 
 void PlimoProcessor::applyEdit (std::function<void (pl::Model&)> edit, bool withUndo)
 {
-    std::lock_guard<std::recursive_mutex> lock (editLock);
+    const EditStore::Lock lock (edits.editLock);
+    auto& model = edits.model;
     if (withUndo)
-        pushUndo();
+        edits.pushUndo();
 
-    const int oldDivision = model.division;
-    const int oldSteps = model.numSteps;
-    const bool oldAutoKey = model.autoKey;
-    const int oldKeyRoot = model.keyRoot;
-    const bool oldKeyMinor = model.keyMinor;
+    const pl::Model before = model;
 
     if (edit)
         edit (model);
 
-    model.numSteps = juce::jlimit (4, 16, (int) model.numSteps);
+    model.numSteps = juce::jlimit (pl::minSteps, pl::maxSteps, (int) model.numSteps);
 
     // The file's chops depend on the grid and on the key they are tuned to.
-    const bool gridChanged = model.division != oldDivision || model.numSteps != oldSteps;
-    const bool keyChanged = model.autoKey != oldAutoKey || model.keyRoot != oldKeyRoot || model.keyMinor != oldKeyMinor;
-    if (fileBuffer != nullptr && (gridChanged || keyChanged))
+    const bool gridChanged = model.division != before.division || model.numSteps != before.numSteps;
+    const bool keyChanged = model.autoKey != before.autoKey || model.keyRoot != before.keyRoot
+                            || model.keyMinor != before.keyMinor;
+    if (file.hasFile() && (gridChanged || keyChanged))
         computeChops();
 
     publishSnapshot();
@@ -43,14 +36,11 @@ void PlimoProcessor::applyEdit (std::function<void (pl::Model&)> edit, bool with
 
 void PlimoProcessor::undo()
 {
-    std::lock_guard<std::recursive_mutex> lock (editLock);
-    if (undoStack.empty())
+    const EditStore::Lock lock (edits.editLock);
+    if (! edits.restoreNewest())
         return;
 
-    model = undoStack.back();
-    undoStack.pop_back();
-
-    if (fileBuffer != nullptr)
+    if (file.hasFile())
         computeChops();
 
     publishSnapshot();
@@ -58,41 +48,14 @@ void PlimoProcessor::undo()
 
 void PlimoProcessor::publishSnapshot()
 {
-    std::lock_guard<std::recursive_mutex> lock (editLock);
+    const EditStore::Lock lock (edits.editLock);
 
     auto snapshot = std::make_unique<Snapshot>();
-    snapshot->model = model;
-    snapshot->fileBuffer = fileBuffer;
-    snapshot->fileChops = fileChops;
+    snapshot->model = edits.model;
+    snapshot->fileBuffer = file.fileBuffer;
+    snapshot->fileChops = file.fileChops;
     snapshot->fileChops.buffer = snapshot->fileBuffer.get();
-
-    currentSnapshot.exchange (snapshot.get());
-    snapshotHistory.push_back (std::move (snapshot));
-
-    // Keep the newest 48. An older one that a reader still marks as in use stays until
-    // a later publication finds it free.
-    while (snapshotHistory.size() > keptSnapshots)
-    {
-        size_t older = snapshotHistory.size() - keptSnapshots;
-        auto it = snapshotHistory.begin();
-        bool erased = false;
-        for (; older > 0; --older, ++it)
-        {
-            bool inUse = false;
-            for (auto& slot : snapshotInUse)
-                inUse = inUse || slot.load() == it->get();
-            if (! inUse)
-            {
-                snapshotHistory.erase (it);
-                erased = true;
-                break;
-            }
-        }
-        if (! erased)
-            break;
-    }
-
-    snapshotGeneration.fetch_add (1);
+    snapshots.publish (std::move (snapshot));
 }
 
 void PlimoProcessor::enableLive()

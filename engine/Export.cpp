@@ -1,5 +1,6 @@
 // WAV and MIDI export of the current pattern, and the user folder they live in.
 #include "PlimoProcessor.h"
+#include "UserFolder.h"
 
 #include <cmath>
 
@@ -96,23 +97,6 @@ juce::File writeExportFile (const juce::File& target,
 } // namespace
 
 //==============================================================================
-juce::File getUserFolder()
-{
-    auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-
-    // Without a Documents folder the home folder (or the temporary folder) is used rather
-    // than a folder at the file system root.
-    if (documents.getFullPathName().isEmpty())
-        documents = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    if (documents.getFullPathName().isEmpty())
-        documents = juce::File::getSpecialLocation (juce::File::tempDirectory);
-
-    const auto folder = documents.getChildFile ("VANTE-WORKS").getChildFile ("PLIMO");
-    if (! folder.isDirectory())
-        folder.createDirectory();
-    return folder;
-}
-
 juce::File PlimoProcessor::getExportFolder()
 {
     const auto folder = getUserFolder().getChildFile ("Export");
@@ -126,14 +110,14 @@ juce::File PlimoProcessor::exportMidi()
 {
     pl::Model m;
     {
-        std::lock_guard<std::recursive_mutex> lock (editLock);
-        m = model;
+        const EditStore::Lock lock (edits.editLock);
+        m = edits.model;
     }
 
     const float bpm = exportTempo (hostBpm.load());
     const double L = stepBeatsForDivision (m.division);
     const double swing = (double) params.swing->load();
-    const int N = juce::jlimit (4, 16, (int) m.numSteps);
+    const int N = juce::jlimit (pl::minSteps, pl::maxSteps, (int) m.numSteps);
     const auto& bank = m.playingBank();
 
     auto swingOffset = [swing, L] (int k) { return (k & 1) != 0 ? swing * L * 0.5 : 0.0; };
@@ -152,7 +136,7 @@ juce::File PlimoProcessor::exportMidi()
         const int count = step.tapeStop ? 1 : juce::jlimit (1, 8, (int) step.stutter);
         const double sub = (end - start) / count;
         const auto velocity = (juce::uint8) midiVelocity (step.volume);
-        const int note = (((int) step.chop + 60) % 128 + 128) % 128;
+        const int note = (((int) step.chop + pl::padBaseNote) % 128 + 128) % 128;
         const double f = step.gate ? 0.5 : 0.95;
 
         for (int j = 0; j < count; ++j)
@@ -185,10 +169,10 @@ juce::File PlimoProcessor::exportWav()
     std::shared_ptr<juce::AudioBuffer<float>> sharedFile;
     ChopView source;
     {
-        std::lock_guard<std::recursive_mutex> lock (editLock);
-        m = model;
-        sharedFile = fileBuffer;
-        source = fileChops;
+        const EditStore::Lock lock (edits.editLock);
+        m = edits.model;
+        sharedFile = file.fileBuffer;
+        source = file.fileChops;
     }
 
     // The live loop is copied so that the render does not depend on the audio thread.
@@ -220,27 +204,23 @@ juce::File PlimoProcessor::exportWav()
     juce::AudioBuffer<float> out (2, total);
     out.clear();
 
-    SequencerVoice voice;
-    voice.sampleRate = rate;
-
-    const float e = shaping::finiteOr (params.espacio->load(), 0.0f);
-    juce::Reverb offlineReverb;
-    offlineReverb.setSampleRate (rate);
-    offlineReverb.setParameters (shaping::reverbParameters (e));
-
-    const float gain = juce::Decibels::decibelsToGain (shaping::finiteOr (params.salida->load(), 0.0f));
+    // Playback's chain from a fresh start: all wet, at the output gain, no ramp.
+    constexpr int chunk = 512;
+    RenderChain offline;
+    offline.prepare (rate, chunk);
+    const float gainDb = shaping::finiteOr (params.salida->load(), 0.0f);
+    offline.settle (1.0f, gainDb);
+    const float espacio = shaping::finiteOr (params.espacio->load(), 0.0f);
 
     float* left = out.getWritePointer (0);
     float* right = out.getWritePointer (1);
-    for (int offset = 0; offset < total; offset += 512)
+    for (int offset = 0; offset < total; offset += chunk)
     {
-        const int c = juce::jmin (512, total - offset);
-        renderSequence (voice, source, settings, offset / samplesPerBeat, samplesPerBeat, left + offset, right + offset,
-                        c, m.seed);
-        if (e > 0.001f)
-            offlineReverb.processStereo (left + offset, right + offset, c);
+        const int c = juce::jmin (chunk, total - offset);
+        offline.renderSequence (source, settings, offset / samplesPerBeat, samplesPerBeat, c, m.seed);
+        offline.applyReverb (espacio, c);
+        offline.mixInto (left + offset, right + offset, true, c, 1.0f, gainDb);
     }
-    out.applyGain (gain);
 
     const auto target = getExportFolder().getChildFile (exportFileName (m.presetName, bpm, ".wav"));
     return writeExportFile (target, [&] (std::unique_ptr<juce::FileOutputStream> stream) -> juce::int64

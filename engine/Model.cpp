@@ -12,7 +12,7 @@ Bank makeDefaultBank() noexcept
 {
     Bank bank;
     clearBank (bank);
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < maxSteps; ++i)
         bank[(size_t) i].chop = i;
     return bank;
 }

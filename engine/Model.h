@@ -1,53 +1,36 @@
 #pragma once
 
+#include "ChopView.h"
+#include "EngineConstants.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <cstdint>
 
 // Value sets of the model.
-enum PlayMode : int
+enum class PlayMode : int32_t
 {
     sequencer = 0,
     pads = 1
 };
 
-enum PadMode : int
+enum class PadMode : int32_t
 {
     oneShot = 0,
     gate = 1,
     loop = 2
 };
 
-// Step length in beats for each Model::division index. Index 6 cuts chops at
-// transients but the steps still run on the 1/16 grid.
-inline constexpr double divisionBeats[7] = { 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 0.25 };
+// Step length in beats for each Model::division index. The transient division cuts chops
+// at transients but its steps still run on the 1/16 grid.
+inline constexpr double divisionBeats[pl::numDivisions] = { 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 0.25 };
 
 // Step length of a (possibly out-of-range) division index.
 inline double stepBeatsForDivision (int division) noexcept
 {
-    return divisionBeats[division < 0 ? 0 : (division > 6 ? 6 : division)];
+    return divisionBeats[division < 0 ? 0 : (division >= pl::numDivisions ? pl::numDivisions - 1 : division)];
 }
-
-// An audio source as the renderers, the analysis and the overview see it.
-// The view never owns its buffer: whoever sets it keeps the buffer alive.
-struct ChopView
-{
-    const juce::AudioBuffer<float>* buffer = nullptr;
-    int32_t length = 0;
-    double sampleRate = 48000.0;
-    int32_t starts[16] {};
-    int32_t lengths[16] {};
-    int32_t numChops = 16;
-    float tuning[16] {};
-
-    // The chop a renderer plays for a stored chop index.
-    int clampChop (int c) const noexcept
-    {
-        const int last = (numChops < 1 ? 1 : (numChops > 16 ? 16 : numChops)) - 1;
-        return c < 0 ? 0 : (c > last ? last : c);
-    }
-};
 
 namespace pl
 {
@@ -75,7 +58,7 @@ struct Step
     bool operator!= (const Step& o) const noexcept { return ! (*this == o); }
 };
 
-using Bank = std::array<Step, 16>;
+using Bank = std::array<Step, maxSteps>;
 
 // Overwrites all sixteen steps with default values and chop 0.
 void clearBank (Bank& bank) noexcept;
@@ -86,20 +69,20 @@ Bank makeDefaultBank() noexcept;
 // Everything a user edits in one instance, apart from the automatable parameters.
 struct Model
 {
-    int32_t mode = PlayMode::sequencer;
+    PlayMode mode = PlayMode::sequencer;
     int32_t division = 1;
-    int32_t numSteps = 16;
-    std::array<Bank, 4> banks { makeDefaultBank(), makeDefaultBank(), makeDefaultBank(), makeDefaultBank() };
+    int32_t numSteps = maxSteps;
+    std::array<Bank, numBanks> banks { makeDefaultBank(), makeDefaultBank(), makeDefaultBank(), makeDefaultBank() };
     int32_t currentBank = 0;
     Bank pads = makeDefaultBank();
-    int32_t padMode = PadMode::oneShot;
+    PadMode padMode = PadMode::oneShot;
     bool velocity = true;
     bool choke = false;
     int32_t style = 0;
     int32_t seed = 1;
     bool autoKey = true;
-    int32_t keyRoot = 9;
-    bool keyMinor = true;
+    int32_t keyRoot = defaultKeyRoot;
+    bool keyMinor = defaultKeyMinor;
     bool tune = true;
     bool live = true;
     bool freeze = false;
@@ -109,8 +92,8 @@ struct Model
     int32_t selectedPad = 0;
 
     // The bank that plays, with currentBank clamped into 0..3.
-    const Bank& playingBank() const noexcept { return banks[(size_t) juce::jlimit (0, 3, (int) currentBank)]; }
-    Bank& playingBank() noexcept { return banks[(size_t) juce::jlimit (0, 3, (int) currentBank)]; }
+    const Bank& playingBank() const noexcept { return banks[(size_t) juce::jlimit (0, numBanks - 1, (int) currentBank)]; }
+    Bank& playingBank() noexcept { return banks[(size_t) juce::jlimit (0, numBanks - 1, (int) currentBank)]; }
 
     bool operator== (const Model& o) const noexcept;
     bool operator!= (const Model& o) const noexcept { return ! (*this == o); }

@@ -1,4 +1,4 @@
-#include "PlimoProcessor.h"
+#include "Parameters.h"
 
 namespace
 {
@@ -31,16 +31,28 @@ std::unique_ptr<juce::AudioParameterFloat> makeParameter (const char* id, const 
 }
 } // namespace
 
-juce::AudioProcessorValueTreeState::ParameterLayout PlimoProcessor::createParameterLayout()
+juce::AudioProcessorValueTreeState::ParameterLayout createPlimoParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (makeParameter ("fade", "Fade", 0.5f, 30.0f, 0.1f, 0.5f, 4.0f, false, millisecondsText));
-    layout.add (makeParameter ("swing", "Swing", 0.0f, 0.6f, 0.001f, 1.0f, 0.0f, true, percentText));
-    layout.add (makeParameter ("human", "Humano", 0.0f, 1.0f, 0.001f, 1.0f, 0.25f, true, percentText));
-    layout.add (makeParameter ("density", "Densidad", 0.0f, 1.0f, 0.001f, 1.0f, 0.6f, true, percentText));
-    layout.add (makeParameter ("mix", "Mix", 0.0f, 1.0f, 0.001f, 1.0f, 1.0f, true, percentText));
-    layout.add (makeParameter ("afinar", "Afinar", 0.0f, 1.0f, 0.001f, 1.0f, 1.0f, true, percentText));
-    layout.add (makeParameter ("espacio", "Espacio", 0.0f, 1.0f, 0.001f, 1.0f, 0.15f, true, percentText));
-    layout.add (makeParameter ("salida", "Salida", -24.0f, 12.0f, 0.1f, 1.0f, 0.0f, false, decibelText));
+    layout.add (makeParameter (paramid::fade, "Fade", 0.5f, 30.0f, 0.1f, 0.5f, 4.0f, false, millisecondsText));
+    layout.add (makeParameter (paramid::swing, "Swing", 0.0f, 0.6f, 0.001f, 1.0f, 0.0f, true, percentText));
+    layout.add (makeParameter (paramid::human, "Humano", 0.0f, 1.0f, 0.001f, 1.0f, 0.25f, true, percentText));
+    layout.add (makeParameter (paramid::density, "Densidad", 0.0f, 1.0f, 0.001f, 1.0f, 0.6f, true, percentText));
+    layout.add (makeParameter (paramid::mix, "Mix", 0.0f, 1.0f, 0.001f, 1.0f, 1.0f, true, percentText));
+    layout.add (makeParameter (paramid::afinar, "Afinar", 0.0f, 1.0f, 0.001f, 1.0f, 1.0f, true, percentText));
+    layout.add (makeParameter (paramid::espacio, "Espacio", 0.0f, 1.0f, 0.001f, 1.0f, 0.15f, true, percentText));
+    layout.add (makeParameter (paramid::salida, "Salida", -24.0f, 12.0f, 0.1f, 1.0f, 0.0f, false, decibelText));
     return layout;
+}
+
+ParameterRefs::ParameterRefs (juce::AudioProcessorValueTreeState& parameters)
+    : fade (parameters.getRawParameterValue (paramid::fade)),
+      swing (parameters.getRawParameterValue (paramid::swing)),
+      human (parameters.getRawParameterValue (paramid::human)),
+      density (parameters.getRawParameterValue (paramid::density)),
+      mix (parameters.getRawParameterValue (paramid::mix)),
+      afinar (parameters.getRawParameterValue (paramid::afinar)),
+      espacio (parameters.getRawParameterValue (paramid::espacio)),
+      salida (parameters.getRawParameterValue (paramid::salida))
+{
 }

@@ -1,45 +1,15 @@
-// The audio thread's whole side of the processor: transport, capture, the step or pad
-// renderers, reverb, mix and output gain. No locks, no allocation.
+// The audio thread's whole side of the processor, as a chain of stages: transport, input
+// conditioning, capture, source, render, reverb, mix and gain. No locks, no allocation;
+// the model is seen only through the snapshot acquired for the block.
 #include "PlimoProcessor.h"
+
+#include <cstring>
 
 namespace
 {
-struct Transport
-{
-    double bpm = 120.0;
-    bool playing = false;
-    double startBeat = 0.0;
-};
-
 // Host positions beyond this many beats are treated as missing: they would overflow the
 // loop index and are never a real project position.
 constexpr double maxSaneBeat = 1.0e12;
-
-Transport readTransport (juce::AudioPlayHead* playHead, double beatClock) noexcept
-{
-    Transport t;
-    t.startBeat = beatClock;
-
-    if (playHead == nullptr)
-        return t;
-
-    const auto position = playHead->getPosition();
-    if (! position.hasValue())
-        return t;
-
-    if (const auto bpm = position->getBpm())
-        if (std::isfinite (*bpm))
-            t.bpm = juce::jlimit (30.0, 300.0, *bpm);
-
-    t.playing = position->getIsPlaying();
-
-    if (t.playing)
-        if (const auto ppq = position->getPpqPosition())
-            if (std::isfinite (*ppq) && std::abs (*ppq) < maxSaneBeat)
-                t.startBeat = *ppq;
-
-    return t;
-}
 
 // Replaces non-finite input samples by silence so that nothing downstream (capture,
 // reverb state, filters) is poisoned by one bad sample.
@@ -62,10 +32,29 @@ void sanitise (float* data, int n) noexcept
             data[i] = 0.0f;
 }
 
-// A host can push a NaN through a parameter's normalised value; it must not reach the
-// reverb state or the output.
 using shaping::finiteOr;
 } // namespace
+
+struct PlimoProcessor::Transport
+{
+    double bpm = 120.0;
+    bool playing = false;
+    double startBeat = 0.0;
+    double samplesPerBeat = 24000.0;
+};
+
+struct PlimoProcessor::BlockContext
+{
+    const Snapshot& snap;
+    int n;
+    int inputs;
+    double rate;
+    Transport transport {};
+    float* left = nullptr;   // the dry signal after input conditioning
+    float* right = nullptr;  // == left for a one-channel buffer
+    RenderSettings settings {};
+    double loopBeats = 4.0;
+};
 
 void PlimoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
@@ -76,231 +65,161 @@ void PlimoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     for (int ch = inputs; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, n);
-
     for (int ch = 0; ch < juce::jmin (inputs, buffer.getNumChannels()); ++ch)
         sanitise (buffer.getWritePointer (ch), n);
 
-    if (buffer.getNumChannels() < 1 || n > maxBlockSize.load() || captureBuffers[0].getNumSamples() == 0
-        || currentSnapshot.load() == nullptr)
+    // Not prepared, a block larger than prepared, or nothing published yet: the block
+    // leaves as it came in.
+    const Snapshot* snap = nullptr;
+    if (buffer.getNumChannels() >= 1 && n <= maxBlockSize.load() && capture.isPrepared())
+        snap = snapshots.acquire (SnapshotReader::audio);
+    if (snap == nullptr)
     {
+        snapshots.release (SnapshotReader::audio);
         midi.clear();
         return;
     }
 
-    const Snapshot* snapPtr = acquireSnapshot (0);
-    if (snapPtr == nullptr)
+    BlockContext block { *snap, n, inputs, sampleRate.load() };
+    block.transport = readTransport (n);
+    conditionInput (buffer, inputs, block.left, block.right, n);
+
+    block.settings = makeRenderSettings (snap->model);
+    // A model published without the commands' clamp must not make the loop length zero
+    // or index past the chops.
+    block.settings.numSteps = juce::jlimit (1, pl::maxSteps, block.settings.numSteps);
+    block.loopBeats = block.settings.numSteps * block.settings.stepBeats;
+
+    captureLive (block);
+
+    bool hasSource = false;
+    const ChopView* source = chooseSource (block, hasSource);
+    renderSource (block, *source, hasSource, midi);
+    publishPhase (block);
+    applyReverbAndMix (block);
+
+    snapshots.release (SnapshotReader::audio);
+}
+
+PlimoProcessor::Transport PlimoProcessor::readTransport (int n) noexcept
+{
+    Transport t;
+    t.startBeat = beatClock;
+
+    if (auto* head = getPlayHead())
     {
-        midi.clear();
-        return;
+        if (const auto position = head->getPosition())
+        {
+            if (const auto bpm = position->getBpm())
+                if (std::isfinite (*bpm))
+                    t.bpm = juce::jlimit (30.0, 300.0, *bpm);
+
+            t.playing = position->getIsPlaying();
+
+            if (t.playing)
+                if (const auto ppq = position->getPpqPosition())
+                    if (std::isfinite (*ppq) && std::abs (*ppq) < maxSaneBeat)
+                        t.startBeat = *ppq;
+        }
     }
-    const Snapshot& snap = *snapPtr;
-    const double rate = sampleRate.load();
 
-    // Transport.
-    const auto transport = readTransport (getPlayHead(), beatClock);
-    const double startBeat = transport.startBeat;
-    const double samplesPerBeat = rate * 60.0 / transport.bpm;
-    beatClock = startBeat + n / samplesPerBeat;
-    hostBpm.store ((float) transport.bpm);
-    hostPlaying.store (transport.playing);
+    t.samplesPerBeat = sampleRate.load() * 60.0 / t.bpm;
+    beatClock = t.startBeat + n / t.samplesPerBeat;
+    hostBpm.store ((float) t.bpm);
+    hostPlaying.store (t.playing);
+    return t;
+}
 
-    // Input conditioning: from here left and right are the dry signal.
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : left;
+void PlimoProcessor::conditionInput (juce::AudioBuffer<float>& buffer, int inputs, float*& left, float*& right,
+                                     int n) noexcept
+{
+    left = buffer.getWritePointer (0);
+    right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : left;
     if (inputs == 1 && right != left)
+    {
         std::memcpy (right, left, sizeof (float) * (size_t) n);
+    }
     else if (inputs == 0)
     {
         juce::FloatVectorOperations::clear (left, n);
         juce::FloatVectorOperations::clear (right, n);
     }
+}
 
-    RenderSettings settings = makeRenderSettings (snap.model);
-    // A model edited in place may carry a step count the commands would have clamped;
-    // zero would make the loop length zero and more than 16 would index past the chops.
-    settings.numSteps = juce::jlimit (1, 16, settings.numSteps);
-    const double loopBeats = settings.numSteps * settings.stepBeats;
+void PlimoProcessor::captureLive (const BlockContext& block) noexcept
+{
+    const auto& model = block.snap.model;
+    if (block.inputs <= 0 || ! model.live)
+        return;
 
-    // Live capture and the chop view of the finished loop.
-    if (inputs > 0 && snap.model.live)
+    LoopCapture::Pattern pattern;
+    pattern.loopBeats = block.loopBeats;
+    pattern.stepBeats = block.settings.stepBeats;
+    pattern.numSteps = block.settings.numSteps;
+    pattern.division = model.division;
+    pattern.frozen = model.freeze;
+    capture.captureBlock (block.left, block.right, block.n, block.transport.startBeat, block.transport.samplesPerBeat,
+                          pattern);
+    capture.updateLiveChops (block.settings.numSteps, model.division == pl::transientDivision, analysis.results,
+                             block.rate);
+}
+
+const ChopView* PlimoProcessor::chooseSource (const BlockContext& block, bool& hasSource) const noexcept
+{
+    if (block.snap.model.live)
     {
-        captureBlock (left, right, n, startBeat, samplesPerBeat, snap, settings, loopBeats);
-
-        liveChops.buffer = &captureBuffers[1 - captureWriteIndex];
-        liveChops.length = capturedLength;
-        liveChops.sampleRate = rate;
-        liveChops.numChops = settings.numSteps;
-
-        const bool useTransients = snap.model.division == 6 && transientGeneration.load() == captureGeneration;
-        for (int i = 0; i < 16; ++i)
-        {
-            int start = 0, len = 0;
-            if (useTransients)
-            {
-                start = transientStarts[i].load();
-                const int next = i + 1 < settings.numSteps ? transientStarts[i + 1].load() : capturedLength;
-                len = juce::jmax (256, next - start);
-            }
-            else
-            {
-                start = (int) (i * capturedStepSamples);
-                len = (int) capturedStepSamples;
-            }
-            liveChops.starts[i] = start;
-            liveChops.lengths[i] = juce::jmax (64, len);
-            liveChops.tuning[i] = analysisTuning[i].load();
-        }
-        publishLiveChops();
+        hasSource = loopCaptured.load() && block.inputs > 0;
+        return &capture.liveChops;
     }
 
-    // Source.
-    const ChopView* source = nullptr;
-    bool hasSource = false;
-    if (snap.model.live)
-    {
-        source = &liveChops;
-        hasSource = loopCaptured.load() && inputs > 0;
-    }
-    else
-    {
-        source = &snap.fileChops;
-        hasSource = snap.fileChops.buffer != nullptr && snap.fileChops.length > 64;
-    }
+    const auto& fileChops = block.snap.fileChops;
+    hasSource = fileChops.buffer != nullptr && fileChops.length > 64;
+    return &fileChops;
+}
 
-    float* wetL = wetLeft.data();
-    float* wetR = wetRight.data();
-
-    if (snap.model.mode == PlayMode::sequencer)
+void PlimoProcessor::renderSource (const BlockContext& block, const ChopView& source, bool hasSource,
+                                   juce::MidiBuffer& midi) noexcept
+{
+    const auto& model = block.snap.model;
+    if (model.mode == PlayMode::sequencer)
     {
         if (hasSource)
         {
-            renderSequence (sequencerVoice, *source, settings, startBeat, samplesPerBeat, wetL, wetR, n, snap.model.seed);
-            currentStep.store (sequencerVoice.currentStep);
+            currentStep.store (chain.renderSequence (source, block.settings, block.transport.startBeat,
+                                                     block.transport.samplesPerBeat, block.n, model.seed));
         }
         else
         {
-            std::memcpy (wetL, left, sizeof (float) * (size_t) n);
-            std::memcpy (wetR, right, sizeof (float) * (size_t) n);
+            chain.passDry (block.left, block.right, block.n);
             currentStep.store (-1);
         }
-        midi.clear();
     }
     else
     {
-        renderPads (snap, *source, hasSource, midi, n);
-        midi.clear();
+        PadVoicePool::Block voices;
+        voices.model = &model;
+        voices.source = &source;
+        voices.sampleRate = block.rate;
+        voices.fadeMs = finiteOr (params.fade->load(), 4.0f);
+        voices.afinar = params.afinar->load();
+        pads.render (voices, hasSource, midi, chain.wetLeftData(), chain.wetRightData(), block.n);
         currentStep.store (-1);
     }
+    midi.clear();
+}
 
+void PlimoProcessor::publishPhase (const BlockContext& block) noexcept
+{
     // Position in the loop at the block start, always within 0..1 (also before zero).
-    double phase = std::fmod (startBeat, loopBeats) / loopBeats;
+    double phase = std::fmod (block.transport.startBeat, block.loopBeats) / block.loopBeats;
     if (phase < 0.0)
         phase += 1.0;
     loopPhase.store (juce::jlimit (0.0f, 1.0f, (float) phase));
-
-    // Reverb on the wet signal.
-    const float e = finiteOr (params.espacio->load(), 0.0f);
-    if (e > 0.001f)
-    {
-        reverb.setParameters (shaping::reverbParameters (e));
-        reverb.processStereo (wetL, wetR, n);
-    }
-
-    // Mix and output gain through their 30 ms ramps.
-    mixRamp.setTargetValue (finiteOr (params.mix->load(), 1.0f));
-    outputGainRamp.setTargetValue (juce::Decibels::decibelsToGain (finiteOr (params.salida->load(), 0.0f)));
-    const bool separateRight = right != left;
-    if (! mixRamp.isSmoothing() && ! outputGainRamp.isSmoothing())
-    {
-        // Settled ramps: the same sums with constant factors, a pass over whole blocks.
-        const float m = mixRamp.getTargetValue();
-        const float g = outputGainRamp.getTargetValue();
-        if (m == 1.0f && g == 1.0f)
-        {
-            std::memcpy (left, wetL, sizeof (float) * (size_t) n);
-            if (separateRight)
-                std::memcpy (right, wetR, sizeof (float) * (size_t) n);
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                left[i] = ((1.0f - m) * left[i] + m * wetL[i]) * g;
-            if (separateRight)
-                for (int i = 0; i < n; ++i)
-                    right[i] = ((1.0f - m) * right[i] + m * wetR[i]) * g;
-        }
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float m = mixRamp.getNextValue();
-            const float g = outputGainRamp.getNextValue();
-            left[i] = ((1.0f - m) * left[i] + m * wetL[i]) * g;
-            if (separateRight)
-                right[i] = ((1.0f - m) * right[i] + m * wetR[i]) * g;
-        }
-    }
-
-    releaseSnapshot (0);
 }
 
-void PlimoProcessor::renderPads (const Snapshot& snap, const ChopView& source, bool hasSource, juce::MidiBuffer& midi,
-                                 int n) noexcept
+void PlimoProcessor::applyReverbAndMix (const BlockContext& block) noexcept
 {
-    juce::FloatVectorOperations::clear (wetLeft.data(), n);
-    juce::FloatVectorOperations::clear (wetRight.data(), n);
-    const int request = padAuditionRequest.exchange (-1);
-
-    if (! hasSource)
-        return;
-
-    if (request >= 0 && request < 16)
-        if (auto* voice = startVoice (snap, source, 60 + request, 0.85f))
-            voice->playMode = PadMode::oneShot;
-
-    const double rate = sampleRate.load();
-    voiceContext.source = &source;
-    voiceContext.left = source.buffer->getReadPointer (0);
-    voiceContext.right = source.buffer->getReadPointer (source.buffer->getNumChannels() > 1 ? 1 : 0);
-    voiceContext.renderedUpTo = 0;
-    voiceContext.fadeSamples = juce::jmax ((float) (finiteOr (params.fade->load(), 4.0f) * 0.001 * rate), 8.0f);
-
-    // MIDI is read from its raw bytes: building a MidiMessage from a long SysEx allocates.
-    for (const auto event : midi)
-    {
-        const int pos = juce::jlimit (0, n, event.samplePosition);
-        renderVoices (pos);
-        voiceContext.renderedUpTo = pos;
-
-        if (event.numBytes < 3 || event.data == nullptr)
-            continue;
-
-        const int status = event.data[0] & 0xF0;
-        const int note = event.data[1] & 0x7F;
-        const int velocity = event.data[2] & 0x7F;
-
-        if (status == 0x90 && velocity > 0)
-        {
-            startVoice (snap, source, note, (float) velocity / 127.0f);
-        }
-        else if (status == 0x80 || status == 0x90)
-        {
-            for (auto& v : padVoices)
-            {
-                if (v.active && v.note == note && v.held)
-                {
-                    v.held = false;
-                    if (v.playMode != PadMode::oneShot)
-                        v.releaseStep = (float) (1.0 / (0.03 * rate));
-                }
-            }
-        }
-    }
-
-    renderVoices (n);
-    voiceContext.renderedUpTo = n;
-
-    for (auto& meter : padMeters)
-        meter.store (meter.load() * 0.9f);
+    chain.applyReverb (finiteOr (params.espacio->load(), 0.0f), block.n);
+    chain.mixInto (block.left, block.right, block.right != block.left, block.n, finiteOr (params.mix->load(), 1.0f),
+                   finiteOr (params.salida->load(), 0.0f));
 }

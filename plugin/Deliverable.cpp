@@ -1,9 +1,16 @@
-// Compiled once per deliverable: what differs between the VST3 module and the
-// standalone program.
+// The entry point JUCE's plug-in clients call, compiled once per deliverable: the one
+// place that knows whether this build is the standalone program, and that gives the
+// processor its editor.
+#include "PlimoEditor.h"
 #include "PlimoProcessor.h"
 
-namespace deliverable
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-bool isStandalone() noexcept { return PLIMO_STANDALONE != 0; }
-const char* productName() noexcept { return PLIMO_STANDALONE ? "PLIMO Sampler" : "PLIMO"; }
-} // namespace deliverable
+    PlimoProcessor::Options options;
+    options.standalone = PLIMO_STANDALONE != 0;
+    options.editorFactory = [] (PlimoProcessor& processor) -> juce::AudioProcessorEditor*
+    {
+        return new PlimoEditor (processor);
+    };
+    return new PlimoProcessor (std::move (options));
+}

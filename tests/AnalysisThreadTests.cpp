@@ -77,15 +77,15 @@ int handOver (PlimoProcessor& p, const std::vector<float>& mono, int numSteps, i
 {
     if (bufferIndex >= 0)
         for (int ch = 0; ch < 2; ++ch)
-            std::copy (mono.begin(), mono.end(), p.captureBuffers[bufferIndex].getWritePointer (ch));
-    const int generation = p.capturedLoop.generation.load() + 1;
-    p.capturedLoop.bufferIndex.store (bufferIndex);
-    p.capturedLoop.length.store ((int) mono.size());
-    p.capturedLoop.stepSamples.store (stepSamples);
-    p.capturedLoop.numSteps.store (numSteps);
-    p.capturedLoop.division.store (division);
-    p.capturedLoop.generation.store (generation);
-    p.analysisWakeup.post();
+            std::copy (mono.begin(), mono.end(), p.capture.captureBuffers[bufferIndex].getWritePointer (ch));
+    const int generation = p.capture.capturedLoop.generation.load() + 1;
+    p.capture.capturedLoop.bufferIndex.store (bufferIndex);
+    p.capture.capturedLoop.length.store ((int) mono.size());
+    p.capture.capturedLoop.stepSamples.store (stepSamples);
+    p.capture.capturedLoop.numSteps.store (numSteps);
+    p.capture.capturedLoop.division.store (division);
+    p.capture.capturedLoop.generation.store (generation);
+    p.capture.completion.post();
     return generation;
 }
 
@@ -112,22 +112,22 @@ TEST (AnalysisThread, DetectsTheKeyAndTransientsOfCapturedLoops)
     int64_t clock = 0;
     playLive (p, head, 120.0, 3.0, 512, chord (48000.0, { 261.63, 329.63, 392.0 }), clock);
     p.setPlayHead (nullptr);
-    ASSERT_GE (p.capturedLoop.generation.load(), 3);
+    ASSERT_GE (p.capture.capturedLoop.generation.load(), 3);
 
     EXPECT_TRUE (waitFor ([&] { return p.detectedKeyRoot.load() == 0 && ! p.detectedKeyMinor.load(); }))
         << "root " << p.detectedKeyRoot.load() << " minor " << p.detectedKeyMinor.load();
-    EXPECT_TRUE (waitFor ([&] { return p.transientGeneration.load() == p.capturedLoop.generation.load(); }));
+    EXPECT_TRUE (waitFor ([&] { return p.analysis.results.transientGeneration.load() == p.capture.capturedLoop.generation.load(); }));
     for (int j = 0; j < 16; ++j)
     {
-        EXPECT_GE (p.transientStarts[j].load(), 0) << j;
-        EXPECT_LT (p.transientStarts[j].load(), p.capturedLoop.length.load()) << j;
+        EXPECT_GE (p.analysis.results.transientStarts[j].load(), 0) << j;
+        EXPECT_LT (p.analysis.results.transientStarts[j].load(), p.capture.capturedLoop.length.load()) << j;
     }
 
     // With the live source selected the editor shows the thread's tuning.
     EXPECT_TRUE (waitFor ([&]
     {
         for (int j = 0; j < 16; ++j)
-            if (p.displayTuning[j].load() != p.analysisTuning[j].load())
+            if (p.displayTuning[j].load() != p.analysis.results.analysisTuning[j].load())
                 return false;
         return true;
     }));
@@ -162,12 +162,12 @@ TEST (AnalysisThread, ManualKeyStillDetectsButTunesToTheModelKey)
     EXPECT_TRUE (waitFor ([&]
     {
         for (int j = 0; j < 4; ++j)
-            if (std::abs (p.analysisTuning[j].load() - manual) > 0.05f || p.displayTuning[j].load() != p.analysisTuning[j].load())
+            if (std::abs (p.analysis.results.analysisTuning[j].load() - manual) > 0.05f || p.displayTuning[j].load() != p.analysis.results.analysisTuning[j].load())
                 return false;
         return true;
-    })) << p.analysisTuning[0].load() << " vs " << manual;
+    })) << p.analysis.results.analysisTuning[0].load() << " vs " << manual;
     for (int j = 4; j < 16; ++j)
-        EXPECT_EQ (p.analysisTuning[j].load(), 0.0f) << j;
+        EXPECT_EQ (p.analysis.results.analysisTuning[j].load(), 0.0f) << j;
 }
 
 TEST (AnalysisThread, FileSourceKeepsTheFilesDisplayTuning)
@@ -182,7 +182,7 @@ TEST (AnalysisThread, FileSourceKeepsTheFilesDisplayTuning)
     p.prepareToPlay (48000.0, 512);
     setModel (p, [] (pl::Model& m) { m.division = 3; m.autoKey = false; m.keyRoot = 9; m.keyMinor = true; });
     ASSERT_TRUE (p.loadFile (writeWav (folder.file ("tone 120BPM.wav"), fileAudio, 8000.0, 32)));
-    ASSERT_FALSE (p.currentSnapshot.load()->model.live);
+    ASSERT_FALSE (p.snapshots.current()->model.live);
     float fileTuning[16];
     for (int j = 0; j < 16; ++j)
         fileTuning[j] = p.displayTuning[j].load();
@@ -192,7 +192,7 @@ TEST (AnalysisThread, FileSourceKeepsTheFilesDisplayTuning)
     ASSERT_NE (expected, fileTuning[0]);
 
     handOver (p, loop, 4, 1, 6000.0);
-    EXPECT_TRUE (waitFor ([&] { return std::abs (p.analysisTuning[3].load() - expected) < 0.05f; }));
+    EXPECT_TRUE (waitFor ([&] { return std::abs (p.analysis.results.analysisTuning[3].load() - expected) < 0.05f; }));
     for (int j = 0; j < 16; ++j)
         EXPECT_EQ (p.displayTuning[j].load(), fileTuning[j]) << j;
 }
@@ -209,14 +209,14 @@ TEST (AnalysisThread, TransientStartsOfAHandedOverLoop)
     PlimoProcessor p;
     p.prepareToPlay (48000.0, 512);
     const int generation = handOver (p, loop, 8, 6, 6000.0);
-    ASSERT_TRUE (waitFor ([&] { return p.transientGeneration.load() == generation; }));
+    ASSERT_TRUE (waitFor ([&] { return p.analysis.results.transientGeneration.load() == generation; }));
 
     // 0 first (the first onset lies past 30 ms), then the frame before each rise; the
     // missing ones continue the step grid, at most n - 1.
     const int expected[16] = { 0, 2304, 15104, 27904, 24000, 30000, 36000, 42000,
                                47999, 47999, 47999, 47999, 47999, 47999, 47999, 47999 };
     for (int j = 0; j < 16; ++j)
-        EXPECT_EQ (p.transientStarts[j].load(), expected[j]) << j;
+        EXPECT_EQ (p.analysis.results.transientStarts[j].load(), expected[j]) << j;
 }
 
 TEST (AnalysisThread, SilentLoopKeepsTheKeyAndZeroesTheTunedChops)
@@ -224,18 +224,18 @@ TEST (AnalysisThread, SilentLoopKeepsTheKeyAndZeroesTheTunedChops)
     PlimoProcessor p;
     p.prepareToPlay (48000.0, 512);
     for (int j = 0; j < 16; ++j)
-        p.analysisTuning[j].store (0.5f);
+        p.analysis.results.analysisTuning[j].store (0.5f);
 
     handOver (p, std::vector<float> (24000, 0.0f), 6, 1, 4000.0);
     ASSERT_TRUE (waitFor ([&]
     {
         for (int j = 0; j < 6; ++j)
-            if (p.analysisTuning[j].load() != 0.0f)
+            if (p.analysis.results.analysisTuning[j].load() != 0.0f)
                 return false;
         return true;
     }));
     for (int j = 6; j < 16; ++j)
-        EXPECT_EQ (p.analysisTuning[j].load(), 0.5f) << j;
+        EXPECT_EQ (p.analysis.results.analysisTuning[j].load(), 0.5f) << j;
     EXPECT_EQ (p.detectedKeyRoot.load(), 9);
     EXPECT_TRUE (p.detectedKeyMinor.load());
 }
@@ -262,7 +262,7 @@ TEST (AnalysisThread, UnusableLoopsAreSkipped)
     {
         auto p = std::make_unique<PlimoProcessor>();
         p->prepareToPlay (48000.0, 512);
-        for (auto& t : p->analysisTuning)
+        for (auto& t : p->analysis.results.analysisTuning)
             t.store (0.25f);
         handOver (*p, std::vector<float> (loud.begin(), loud.begin() + c.length), 4, 6, c.step, c.noBuffer ? -1 : 1);
         processors.push_back (std::move (p));
@@ -275,8 +275,8 @@ TEST (AnalysisThread, UnusableLoopsAreSkipped)
         const auto& p = *processors[i];
         EXPECT_EQ (p.detectedKeyRoot.load(), 9) << cases[i].what;
         EXPECT_TRUE (p.detectedKeyMinor.load()) << cases[i].what;
-        EXPECT_EQ (p.transientGeneration.load(), -1) << cases[i].what;
-        EXPECT_EQ (p.analysisTuning[0].load(), 0.25f) << cases[i].what;
+        EXPECT_EQ (p.analysis.results.transientGeneration.load(), -1) << cases[i].what;
+        EXPECT_EQ (p.analysis.results.analysisTuning[0].load(), 0.25f) << cases[i].what;
     }
 }
 
@@ -293,17 +293,17 @@ TEST (AnalysisThread, ShortCapturedLoopsAreSkippedLongerOnesAnalysed)
 
     int64_t clock = 0;
     playLive (p, head, 300.0, 2.0, 256, signal, clock);
-    ASSERT_GE (p.capturedLoop.generation.load(), 5);
-    ASSERT_LT (p.capturedLoop.length.load(), 2048);
+    ASSERT_GE (p.capture.capturedLoop.generation.load(), 5);
+    ASSERT_LT (p.capture.capturedLoop.length.load(), 2048);
     std::this_thread::sleep_for (std::chrono::milliseconds (700));
-    EXPECT_EQ (p.transientGeneration.load(), -1);
+    EXPECT_EQ (p.analysis.results.transientGeneration.load(), -1);
     EXPECT_EQ (p.detectedKeyRoot.load(), 9);
     EXPECT_TRUE (p.detectedKeyMinor.load());
 
     setModel (p, [] (pl::Model& m) { m.numSteps = 16; });
     playLive (p, head, 300.0, 3.0, 256, signal, clock);
     p.setPlayHead (nullptr);
-    EXPECT_TRUE (waitFor ([&] { return p.transientGeneration.load() > 0; }));
+    EXPECT_TRUE (waitFor ([&] { return p.analysis.results.transientGeneration.load() > 0; }));
     EXPECT_TRUE (waitFor ([&] { return p.detectedKeyRoot.load() == 0 && ! p.detectedKeyMinor.load(); }));
 }
 
@@ -366,10 +366,10 @@ TEST (AnalysisThread, StressVeryShortLoopsWhileAnalysing)
     p.setPlayHead (nullptr);
 
     EXPECT_TRUE (finite.load());
-    EXPECT_GT (p.capturedLoop.generation.load(), 10);
+    EXPECT_GT (p.capture.capturedLoop.generation.load(), 10);
     for (int j = 0; j < 16; ++j)
     {
-        EXPECT_TRUE (std::isfinite (p.analysisTuning[j].load()));
-        EXPECT_GE (p.transientStarts[j].load(), 0);
+        EXPECT_TRUE (std::isfinite (p.analysis.results.analysisTuning[j].load()));
+        EXPECT_GE (p.analysis.results.transientStarts[j].load(), 0);
     }
 }

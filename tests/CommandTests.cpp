@@ -14,28 +14,28 @@ void setSteps (PlimoProcessor& p, int steps)
 TEST (Commands, UndoListKeepsTheNewestSixty)
 {
     PlimoProcessor p;
-    const pl::Model original = p.model;
+    const pl::Model original = p.model();
     for (int i = 0; i < 61; ++i)
         p.applyEdit ([i] (pl::Model& m) { m.seed = 1000 + i; }, true);
 
-    ASSERT_EQ (p.undoStack.size(), 60u);
-    EXPECT_EQ (p.undoStack.front().seed, 1000); // the model before the first edit is gone
-    while (! p.undoStack.empty())
+    ASSERT_EQ (p.edits.undoStack.size(), 60u);
+    EXPECT_EQ (p.edits.undoStack.front().seed, 1000); // the model before the first edit is gone
+    while (! p.edits.undoStack.empty())
         p.undo();
-    EXPECT_EQ (p.model.seed, 1000);
-    EXPECT_NE (p.model, original);
+    EXPECT_EQ (p.model().seed, 1000);
+    EXPECT_NE (p.model(), original);
 }
 
 TEST (Commands, UndoRestoresAndEmptyUndoPublishesNothing)
 {
     PlimoProcessor p;
-    const pl::Model before = p.model;
+    const pl::Model before = p.model();
     p.applyEdit ([] (pl::Model& m) { m.presetName = "Changed"; m.banks[0][3].pitch = 5.0f; }, true);
-    EXPECT_EQ (p.currentSnapshot.load()->model.presetName, "Changed");
+    EXPECT_EQ (p.snapshots.current()->model.presetName, "Changed");
 
     p.undo();
-    EXPECT_EQ (p.model, before);
-    EXPECT_EQ (p.currentSnapshot.load()->model, before);
+    EXPECT_EQ (p.model(), before);
+    EXPECT_EQ (p.snapshots.current()->model, before);
 
     const int generation = p.snapshotGeneration.load();
     p.undo();
@@ -49,8 +49,8 @@ TEST (Commands, StepCountIsClampedAfterEveryEdit)
     for (auto [given, expected] : cases)
     {
         setSteps (p, given);
-        EXPECT_EQ (p.model.numSteps, expected) << given;
-        EXPECT_EQ (p.currentSnapshot.load()->model.numSteps, expected) << given;
+        EXPECT_EQ (p.model().numSteps, expected) << given;
+        EXPECT_EQ (p.snapshots.current()->model.numSteps, expected) << given;
     }
 }
 
@@ -73,78 +73,68 @@ TEST (Commands, EveryCommandAddsExactlyOneUndoEntryAndPublishes)
     };
     for (const auto& c : cases)
     {
-        const size_t undoBefore = p.undoStack.size();
+        const size_t undoBefore = p.edits.undoStack.size();
         const int generation = p.snapshotGeneration.load();
         c.run (p);
-        EXPECT_EQ (p.undoStack.size(), undoBefore + 1) << c.name;
+        EXPECT_EQ (p.edits.undoStack.size(), undoBefore + 1) << c.name;
         EXPECT_EQ (p.snapshotGeneration.load(), generation + 1) << c.name;
-        EXPECT_EQ (p.currentSnapshot.load()->model, p.model) << c.name;
+        EXPECT_EQ (p.snapshots.current()->model, p.model()) << c.name;
     }
 
     // Selection changes publish without an undo entry.
-    const size_t undoBefore = p.undoStack.size();
+    const size_t undoBefore = p.edits.undoStack.size();
     p.applyEdit ([] (pl::Model& m) { m.selectedStep = 5; }, false);
-    EXPECT_EQ (p.undoStack.size(), undoBefore);
-    EXPECT_EQ (p.currentSnapshot.load()->model.selectedStep, 5);
+    EXPECT_EQ (p.edits.undoStack.size(), undoBefore);
+    EXPECT_EQ (p.snapshots.current()->model.selectedStep, 5);
 }
 
 TEST (Commands, PresetAndGeneratedNames)
 {
     PlimoProcessor p;
     p.loadPreset (40);
-    EXPECT_EQ (p.model.presetName, "Vocal Chops Lentos");
+    EXPECT_EQ (p.model().presetName, "Vocal Chops Lentos");
     p.loadPreset (-3);
-    EXPECT_EQ (p.model.presetName, "Init (en orden)");
+    EXPECT_EQ (p.model().presetName, "Init (en orden)");
 
     p.applyEdit ([] (pl::Model& m) { m.style = 1; }, true);
     p.generatePattern();
-    EXPECT_TRUE (p.model.presetName.startsWith ("Trap #"));
-    EXPECT_EQ (p.model.presetName, "Trap #" + juce::String (p.model.seed % 1000));
-    EXPECT_GE (p.model.seed, 0);
-    EXPECT_LT (p.model.seed, 1 << 30);
+    EXPECT_TRUE (p.model().presetName.startsWith ("Trap #"));
+    EXPECT_EQ (p.model().presetName, "Trap #" + juce::String (p.model().seed % 1000));
+    EXPECT_GE (p.model().seed, 0);
+    EXPECT_LT (p.model().seed, 1 << 30);
 }
 
 TEST (Snapshots, HistoryKeepsTheNewestFortyEight)
 {
     PlimoProcessor p;
-    const Snapshot* first = p.currentSnapshot.load();
+    const Snapshot* first = p.snapshots.current();
     for (int i = 0; i < 47; ++i)
         p.publishSnapshot();
 
-    auto contains = [&p] (const Snapshot* s)
-    {
-        for (auto& h : p.snapshotHistory)
-            if (h.get() == s)
-                return true;
-        return false;
-    };
-    EXPECT_EQ (p.snapshotHistory.size(), 48u);
-    EXPECT_TRUE (contains (first));
+    EXPECT_EQ (p.snapshots.retainedCount(), 48u);
+    EXPECT_TRUE (p.snapshots.isRetained (first));
 
     p.publishSnapshot(); // the 49th publication
-    EXPECT_EQ (p.snapshotHistory.size(), 48u);
-    EXPECT_FALSE (contains (first));
-    EXPECT_EQ (p.snapshotHistory.back().get(), p.currentSnapshot.load());
+    EXPECT_EQ (p.snapshots.retainedCount(), 48u);
+    EXPECT_FALSE (p.snapshots.isRetained (first));
+    EXPECT_TRUE (p.snapshots.isRetained (p.snapshots.current()));
     EXPECT_EQ (p.snapshotGeneration.load(), 49);
 }
 
 TEST (Snapshots, ASnapshotInUseOutlivesTheHistory)
 {
     PlimoProcessor p;
-    const int slot = p.claimSnapshotSlot();
-    const Snapshot* held = p.acquireSnapshot (slot);
+    auto read = std::make_unique<SnapshotExchange::ScopedRead> (p.snapshots);
+    const Snapshot* held = read->get();
     for (int i = 0; i < 200; ++i)
         p.applyEdit ([i] (pl::Model& m) { m.seed = i; }, false);
 
     // Still alive (AddressSanitizer runs check this read) and still owned by the history.
     EXPECT_EQ (held->model.presetName, "Perreo Stutter 01");
-    bool owned = false;
-    for (auto& h : p.snapshotHistory)
-        owned = owned || h.get() == held;
-    EXPECT_TRUE (owned);
-    EXPECT_EQ (p.snapshotHistory.size(), 49u);
+    EXPECT_TRUE (p.snapshots.isRetained (held));
+    EXPECT_EQ (p.snapshots.retainedCount(), 49u);
 
-    p.freeSnapshotSlot (slot);
+    read.reset();
     p.publishSnapshot();
-    EXPECT_EQ (p.snapshotHistory.size(), 48u);
+    EXPECT_EQ (p.snapshots.retainedCount(), 48u);
 }

@@ -52,7 +52,7 @@ TEST (Concurrency, EditsPublishedWhileTheAudioThreadPlays)
                      {
                          m.banks[0][(size_t) (i % 16)].pitch = (float) (i % 25 - 12);
                          m.numSteps = 4 + i % 13;
-                         m.mode = (i / 100) % 2;
+                         m.mode = (PlayMode) ((i / 100) % 2);
                      },
                      false);
     }
@@ -64,7 +64,7 @@ TEST (Concurrency, EditsPublishedWhileTheAudioThreadPlays)
     p.setPlayHead (nullptr);
 
     EXPECT_TRUE (finite.load());
-    EXPECT_LE (p.snapshotHistory.size(), 50u);
+    EXPECT_LE (p.snapshots.retainedCount(), 50u);
 }
 
 TEST (Concurrency, StateSavedOnAHostThreadWhileTheModelIsEdited)

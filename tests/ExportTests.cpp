@@ -1,6 +1,7 @@
 // WAV and MIDI export: file names, MIDI contents, the rendered WAV, and how an export
 // treats what already stands under its name.
 #include "TestHelpers.h"
+#include "UserFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -66,9 +66,9 @@ void setGrid (PlimoProcessor& p, int division, int steps)
 struct Observed
 {
     explicit Observed (const PlimoProcessor& p)
-        : model (p.model), undo (p.undoStack.size()), buffer (p.fileBuffer.get()),
-          generation (p.snapshotGeneration.load()), baseName (p.fileBaseName), nameBpm (p.fileNameBpm),
-          rate (p.fileSampleRate), chopLength (p.fileChops.length), chopBuffer (p.fileChops.buffer)
+        : model (p.model()), undo (p.edits.undoStack.size()), buffer (p.file.fileBuffer.get()),
+          generation (p.snapshotGeneration.load()), baseName (p.file.fileBaseName), nameBpm (p.file.fileNameBpm),
+          rate (p.file.fileSampleRate), chopLength (p.file.fileChops.length), chopBuffer (p.file.fileChops.buffer)
     {
     }
     bool operator== (const Observed& o) const
@@ -90,14 +90,14 @@ struct Observed
 // The tuning the file chop computation should give chop j, from the loaded audio.
 float expectedTuning (const PlimoProcessor& p, int j, int root, bool minor)
 {
-    const auto& b = *p.fileBuffer;
+    const auto& b = *p.file.fileBuffer;
     const int n = b.getNumSamples();
     std::vector<float> mono ((size_t) n);
     for (int i = 0; i < n; ++i)
         mono[(size_t) i] = (b.getSample (0, i) + b.getSample (1, i)) * 0.5f;
-    const int start = p.fileChops.starts[j];
-    const int len = std::min (p.fileChops.lengths[j], n - start);
-    const double pitch = len > 512 ? estimateSamplePitch (mono.data() + start, len, p.fileSampleRate) : -1.0;
+    const int start = p.file.fileChops.starts[j];
+    const int len = std::min (p.file.fileChops.lengths[j], n - start);
+    const double pitch = len > 512 ? estimateSamplePitch (mono.data() + start, len, p.file.fileSampleRate) : -1.0;
     return nearestScaleOffset (pitch, root, minor);
 }
 
@@ -140,10 +140,10 @@ TEST (FileLoading, TempoFromTheFileName)
         else
             writeWav (file, audio, 8000.0, 16);
 
-        p.fileNameBpm = -1.0;
+        p.file.fileNameBpm = -1.0;
         ASSERT_TRUE (p.loadFile (file)) << name;
-        EXPECT_EQ (p.fileNameBpm, bpm) << name;
-        EXPECT_EQ (p.fileBaseName, file.getFileNameWithoutExtension()) << name;
+        EXPECT_EQ (p.file.fileNameBpm, bpm) << name;
+        EXPECT_EQ (p.file.fileBaseName, file.getFileNameWithoutExtension()) << name;
     }
 }
 
@@ -159,8 +159,8 @@ TEST (FileLoading, ShortestFileIs256Samples)
     EXPECT_TRUE (Observed (p) == before);
 
     ASSERT_TRUE (p.loadFile (justLong));
-    EXPECT_EQ (p.fileBuffer->getNumSamples(), 256);
-    EXPECT_EQ (p.fileChops.length, 256);
+    EXPECT_EQ (p.file.fileBuffer->getNumSamples(), 256);
+    EXPECT_EQ (p.file.fileChops.length, 256);
 }
 
 TEST (FileLoading, LongFilesAreCutTo60SecondsWithFourZerosBehind)
@@ -172,14 +172,14 @@ TEST (FileLoading, LongFilesAreCutTo60SecondsWithFourZerosBehind)
     audio.applyGain (1, 0, audio.getNumSamples(), -1.0f);
     ASSERT_TRUE (p.loadFile (writeWav (folder.file ("long.wav"), audio, rate, 16)));
 
-    const auto& b = *p.fileBuffer;
+    const auto& b = *p.file.fileBuffer;
     const int n = 60 * rate;
     ASSERT_EQ (b.getNumSamples(), n);
     ASSERT_EQ (b.getNumChannels(), 2);
     EXPECT_NEAR (b.getSample (0, n - 1), 0.25f, 1e-4f);
     EXPECT_NEAR (b.getSample (1, n - 1), -0.25f, 1e-4f);
-    EXPECT_EQ (p.fileSampleRate, 8000.0);
-    EXPECT_EQ (p.fileChops.length, n);
+    EXPECT_EQ (p.file.fileSampleRate, 8000.0);
+    EXPECT_EQ (p.file.fileChops.length, n);
     // The storage runs on for four silent samples per channel.
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 4; ++i)
@@ -195,7 +195,7 @@ TEST (FileLoading, MonoFilesPlayOnBothChannels)
         audio.setSample (0, i, (float) (i % 50) / 100.0f - 0.25f);
     ASSERT_TRUE (p.loadFile (writeWav (folder.file ("mono.wav"), audio, 8000.0, 32)));
 
-    const auto& b = *p.fileBuffer;
+    const auto& b = *p.file.fileBuffer;
     ASSERT_EQ (b.getNumChannels(), 2);
     for (int i = 0; i < 1000; ++i)
     {
@@ -233,11 +233,11 @@ TEST (FileLoading, TempoFittedToTheHostWhenTheNameHasNone)
         const auto file = writeWav (folder.file ("host" + juce::String (index++) + ".wav"), constant (2, n, 0.3f), 8000.0, 16);
         p.hostBpm.store (c.host);
         ASSERT_TRUE (p.loadFile (file));
-        EXPECT_EQ (p.fileNameBpm, 0.0);
+        EXPECT_EQ (p.file.fileNameBpm, 0.0);
         const double stepLen = 60.0 / c.bpm * 8000.0;
-        EXPECT_NEAR (p.fileChops.lengths[0], stepLen, 1.0) << c.seconds << " s at " << c.host;
-        EXPECT_EQ (p.fileChops.starts[0], 0);
-        EXPECT_NEAR (p.fileChops.starts[1], std::fmod (stepLen, n), 1.0) << c.seconds << " s at " << c.host;
+        EXPECT_NEAR (p.file.fileChops.lengths[0], stepLen, 1.0) << c.seconds << " s at " << c.host;
+        EXPECT_EQ (p.file.fileChops.starts[0], 0);
+        EXPECT_NEAR (p.file.fileChops.starts[1], std::fmod (stepLen, n), 1.0) << c.seconds << " s at " << c.host;
     }
 }
 
@@ -276,19 +276,19 @@ TEST (FileLoading, GridChopsStartAtTheAudioAndWrap)
         const int span = n - c.start;
         for (int k = 0; k < 16; ++k)
         {
-            EXPECT_EQ (p.fileChops.starts[k], c.start + (k * 1000) % span) << c.what << " chop " << k;
-            EXPECT_EQ (p.fileChops.lengths[k], 1000) << c.what << " chop " << k;
+            EXPECT_EQ (p.file.fileChops.starts[k], c.start + (k * 1000) % span) << c.what << " chop " << k;
+            EXPECT_EQ (p.file.fileChops.lengths[k], 1000) << c.what << " chop " << k;
         }
-        EXPECT_EQ (p.fileChops.numChops, 8);
-        EXPECT_EQ (p.fileChops.buffer, p.fileBuffer.get());
+        EXPECT_EQ (p.file.fileChops.numChops, 8);
+        EXPECT_EQ (p.file.fileChops.buffer, p.file.fileBuffer.get());
     }
 
     // A silent file is chopped from sample 0, untuned.
     ASSERT_TRUE (p.loadFile (writeWav (folder.file ("silent 120BPM.wav"), constant (2, n, 0.0f), 8000.0, 16)));
     for (int k = 0; k < 16; ++k)
     {
-        EXPECT_EQ (p.fileChops.starts[k], k * 1000);
-        EXPECT_EQ (p.fileChops.tuning[k], 0.0f);
+        EXPECT_EQ (p.file.fileChops.starts[k], k * 1000);
+        EXPECT_EQ (p.file.fileChops.tuning[k], 0.0f);
     }
 }
 
@@ -316,10 +316,10 @@ TEST (FileLoading, TransientChopsFollowTheBursts)
                               4000, 4000, 4000, 3150, 2150, 1150, 256, 4000 };
     for (int g = 0; g < 16; ++g)
     {
-        EXPECT_EQ (p.fileChops.starts[g], starts[g]) << g;
-        EXPECT_EQ (p.fileChops.lengths[g], lengths[g]) << g;
+        EXPECT_EQ (p.file.fileChops.starts[g], starts[g]) << g;
+        EXPECT_EQ (p.file.fileChops.lengths[g], lengths[g]) << g;
     }
-    EXPECT_EQ (p.fileChops.numChops, 8);
+    EXPECT_EQ (p.file.fileChops.numChops, 8);
 }
 
 TEST (FileLoading, ChopsOf512SamplesOrFewerAreNotTuned)
@@ -337,15 +337,15 @@ TEST (FileLoading, ChopsOf512SamplesOrFewerAreNotTuned)
 
     // 1/32 steps: 37500 / BPM samples.
     ASSERT_TRUE (p.loadFile (writeWav (folder.file ("tone 74BPM.wav"), audio, 5000.0, 32))); // 506 samples
-    ASSERT_EQ (p.fileChops.lengths[0], 506);
+    ASSERT_EQ (p.file.fileChops.lengths[0], 506);
     for (int j = 0; j < 16; ++j)
-        EXPECT_EQ (p.fileChops.tuning[j], 0.0f) << j;
+        EXPECT_EQ (p.file.fileChops.tuning[j], 0.0f) << j;
 
     ASSERT_TRUE (p.loadFile (writeWav (folder.file ("tone 73BPM.wav"), audio, 5000.0, 32))); // 513 samples
-    ASSERT_EQ (p.fileChops.lengths[0], 513);
-    EXPECT_NE (p.fileChops.tuning[0], 0.0f);
-    EXPECT_FLOAT_EQ (p.fileChops.tuning[0], expectedTuning (p, 0, 9, true));
-    EXPECT_LT (p.fileChops.tuning[0], -0.3f);
+    ASSERT_EQ (p.file.fileChops.lengths[0], 513);
+    EXPECT_NE (p.file.fileChops.tuning[0], 0.0f);
+    EXPECT_FLOAT_EQ (p.file.fileChops.tuning[0], expectedTuning (p, 0, 9, true));
+    EXPECT_LT (p.file.fileChops.tuning[0], -0.3f);
 }
 
 TEST (FileLoading, AutomaticKeyPublishesTheFileKey)
@@ -361,7 +361,7 @@ TEST (FileLoading, AutomaticKeyPublishesTheFileKey)
         EXPECT_EQ (p.detectedKeyRoot.load(), 0);
         EXPECT_FALSE (p.detectedKeyMinor.load());
         for (int j = 0; j < 16; ++j)
-            EXPECT_FLOAT_EQ (p.fileChops.tuning[j], expectedTuning (p, j, 0, false)) << j;
+            EXPECT_FLOAT_EQ (p.file.fileChops.tuning[j], expectedTuning (p, j, 0, false)) << j;
     }
     {
         // Manual key: the detected key is left alone and the chops follow the model's key.
@@ -373,7 +373,7 @@ TEST (FileLoading, AutomaticKeyPublishesTheFileKey)
         EXPECT_EQ (p.detectedKeyRoot.load(), 5);
         EXPECT_TRUE (p.detectedKeyMinor.load());
         for (int j = 0; j < 16; ++j)
-            EXPECT_FLOAT_EQ (p.fileChops.tuning[j], expectedTuning (p, j, 6, false)) << j;
+            EXPECT_FLOAT_EQ (p.file.fileChops.tuning[j], expectedTuning (p, j, 6, false)) << j;
     }
 }
 
@@ -389,7 +389,7 @@ TEST (FileLoading, NoKeyFoundMeansAMinorWithAutomaticKey)
     ASSERT_TRUE (p.loadFile (tone));
     EXPECT_EQ (p.detectedKeyRoot.load(), 5);
     ASSERT_NE (expectedTuning (p, 0, 9, true), expectedTuning (p, 0, 6, false)) << "the keys must tune differently";
-    EXPECT_FLOAT_EQ (p.fileChops.tuning[0], expectedTuning (p, 0, 9, true));
+    EXPECT_FLOAT_EQ (p.file.fileChops.tuning[0], expectedTuning (p, 0, 9, true));
 }
 
 TEST (FileLoading, ChangingTheKeyRetunesTheFile)
@@ -404,7 +404,7 @@ TEST (FileLoading, ChangingTheKeyRetunesTheFile)
     const float fSharpMajor = expectedTuning (p, 0, 6, false);
     const float aMajor = expectedTuning (p, 0, 9, false);
     ASSERT_NE (aMinor, fSharpMajor);
-    EXPECT_FLOAT_EQ (p.fileChops.tuning[0], aMinor);
+    EXPECT_FLOAT_EQ (p.file.fileChops.tuning[0], aMinor);
 
     struct Step
     {
@@ -423,8 +423,8 @@ TEST (FileLoading, ChangingTheKeyRetunesTheFile)
     {
         const int generation = p.snapshotGeneration.load();
         p.applyEdit (s.edit, true);
-        EXPECT_FLOAT_EQ (p.fileChops.tuning[0], s.expected) << s.what;
-        EXPECT_FLOAT_EQ (p.currentSnapshot.load()->fileChops.tuning[0], s.expected) << s.what;
+        EXPECT_FLOAT_EQ (p.file.fileChops.tuning[0], s.expected) << s.what;
+        EXPECT_FLOAT_EQ (p.snapshots.current()->fileChops.tuning[0], s.expected) << s.what;
         EXPECT_FLOAT_EQ (p.displayTuning[0].load(), s.expected) << s.what;
         EXPECT_EQ (p.snapshotGeneration.load(), generation + 1) << s.what;
     }
@@ -438,15 +438,15 @@ TEST (FileLoading, DisplayTuningIsLeftAloneWhileLiveIsOn)
     PlimoProcessor p;
     p.applyEdit ([] (pl::Model& m) { m.autoKey = false; m.division = 3; }, false);
     ASSERT_TRUE (p.loadFile (tone)); // the file is the source: the editor shows its tuning
-    ASSERT_NE (p.fileChops.tuning[0], 0.0f);
+    ASSERT_NE (p.file.fileChops.tuning[0], 0.0f);
     for (int j = 0; j < 16; ++j)
-        EXPECT_EQ (p.displayTuning[j].load(), p.fileChops.tuning[j]) << j;
+        EXPECT_EQ (p.displayTuning[j].load(), p.file.fileChops.tuning[j]) << j;
 
     p.enableLive();
     for (auto& t : p.displayTuning)
         t.store (0.125f);
     p.applyEdit ([] (pl::Model& m) { m.keyRoot = 6; m.keyMinor = false; }, true); // recomputes the chops
-    EXPECT_FLOAT_EQ (p.fileChops.tuning[0], expectedTuning (p, 0, 6, false));
+    EXPECT_FLOAT_EQ (p.file.fileChops.tuning[0], expectedTuning (p, 0, 6, false));
     for (int j = 0; j < 16; ++j)
         EXPECT_EQ (p.displayTuning[j].load(), 0.125f) << j;
 }
@@ -459,31 +459,31 @@ TEST (FileLoading, UndoAfterLoadRestoresTheSourceButKeepsTheAudio)
 
     PlimoProcessor p;
     setGrid (p, 3, 16);
-    ASSERT_TRUE (p.model.live);
+    ASSERT_TRUE (p.model().live);
     ASSERT_TRUE (p.loadFile (first));
-    EXPECT_EQ (p.undoStack.size(), 1u);
-    EXPECT_FALSE (p.model.live);
-    EXPECT_EQ (p.model.filePath, first.getFullPathName());
+    EXPECT_EQ (p.edits.undoStack.size(), 1u);
+    EXPECT_FALSE (p.model().live);
+    EXPECT_EQ (p.model().filePath, first.getFullPathName());
 
     int generation = p.snapshotGeneration.load();
     ASSERT_TRUE (p.loadFile (second));
-    EXPECT_EQ (p.undoStack.size(), 2u);
+    EXPECT_EQ (p.edits.undoStack.size(), 2u);
     EXPECT_EQ (p.snapshotGeneration.load(), generation + 1);
-    EXPECT_EQ (p.currentSnapshot.load()->model.filePath, second.getFullPathName());
+    EXPECT_EQ (p.snapshots.current()->model.filePath, second.getFullPathName());
 
-    const auto* audio = p.fileBuffer.get();
+    const auto* audio = p.file.fileBuffer.get();
     p.undo();
-    EXPECT_EQ (p.model.filePath, first.getFullPathName());
-    EXPECT_FALSE (p.model.live);
-    EXPECT_EQ (p.fileBuffer.get(), audio);
-    EXPECT_EQ (p.fileBaseName, "second 120BPM");
-    EXPECT_EQ (p.fileChops.length, 4000);
+    EXPECT_EQ (p.model().filePath, first.getFullPathName());
+    EXPECT_FALSE (p.model().live);
+    EXPECT_EQ (p.file.fileBuffer.get(), audio);
+    EXPECT_EQ (p.file.fileBaseName, "second 120BPM");
+    EXPECT_EQ (p.file.fileChops.length, 4000);
 
     p.undo();
-    EXPECT_TRUE (p.model.live);
-    EXPECT_TRUE (p.model.filePath.isEmpty());
-    EXPECT_EQ (p.fileBuffer.get(), audio);
-    EXPECT_EQ (p.currentSnapshot.load()->fileBuffer.get(), audio);
+    EXPECT_TRUE (p.model().live);
+    EXPECT_TRUE (p.model().filePath.isEmpty());
+    EXPECT_EQ (p.file.fileBuffer.get(), audio);
+    EXPECT_EQ (p.snapshots.current()->fileBuffer.get(), audio);
 }
 
 TEST (FileLoading, NoSnapshotPairsABufferWithAnotherFilesChops)
@@ -493,15 +493,15 @@ TEST (FileLoading, NoSnapshotPairsABufferWithAnotherFilesChops)
     PlimoProcessor p;
     setGrid (p, 3, 16);
     ASSERT_TRUE (p.loadFile (writeWav (folder.file ("long 120BPM.wav"), constant (2, 64000, 0.3f), 8000.0, 16)));
-    ASSERT_EQ (p.fileChops.starts[15], 60000);
+    ASSERT_EQ (p.file.fileChops.starts[15], 60000);
     ASSERT_TRUE (p.loadFile (writeWav (folder.file ("short 120BPM.wav"), constant (2, 8000, 0.3f), 8000.0, 16)));
 
     int withFile = 0;
-    for (const auto& s : p.snapshotHistory)
+    p.snapshots.forEachRetained ([&] (const Snapshot* s)
     {
         EXPECT_EQ (s->fileChops.buffer, s->fileBuffer.get());
         if (s->fileBuffer == nullptr)
-            continue;
+            return;
         ++withFile;
         const int length = s->fileBuffer->getNumSamples();
         EXPECT_EQ (s->fileChops.length, length);
@@ -510,7 +510,7 @@ TEST (FileLoading, NoSnapshotPairsABufferWithAnotherFilesChops)
             EXPECT_GE (s->fileChops.starts[k], 0) << k;
             EXPECT_LT (s->fileChops.starts[k], length) << "chop " << k << " of a " << length << "-sample buffer";
         }
-    }
+    });
     EXPECT_EQ (withFile, 2);
 }
 
@@ -551,20 +551,20 @@ TEST (FileLoading, EveryFormatLoads)
         const auto file = writeWith (*c.format, folder.file (c.name), audio, rate, c.bits, c.quality);
         ASSERT_GT (file.getSize(), 0) << c.name;
         ASSERT_TRUE (p.loadFile (file)) << c.name;
-        ASSERT_EQ (p.fileBuffer->getNumSamples(), n) << c.name;
-        EXPECT_EQ (p.fileSampleRate, rate) << c.name;
+        ASSERT_EQ (p.file.fileBuffer->getNumSamples(), n) << c.name;
+        EXPECT_EQ (p.file.fileSampleRate, rate) << c.name;
         for (int ch = 0; ch < 2; ++ch)
         {
             if (c.tolerance >= 0.0f)
             {
                 float worst = 0.0f;
                 for (int i = 0; i < n; ++i)
-                    worst = std::max (worst, std::abs (p.fileBuffer->getSample (ch, i) - audio.getSample (ch, i)));
+                    worst = std::max (worst, std::abs (p.file.fileBuffer->getSample (ch, i) - audio.getSample (ch, i)));
                 EXPECT_LE (worst, c.tolerance) << c.name << " channel " << ch;
             }
             else
             {
-                const float rms = p.fileBuffer->getRMSLevel (ch, 0, n);
+                const float rms = p.file.fileBuffer->getRMSLevel (ch, 0, n);
                 EXPECT_NEAR (rms, audio.getRMSLevel (ch, 0, n), 0.1f * audio.getRMSLevel (ch, 0, n)) << c.name << " channel " << ch;
             }
         }
@@ -609,7 +609,7 @@ TEST (FileLoading, Mp3IsRegisteredAndACorruptOneFailsCleanly)
     const Observed before (p);
     if (p.loadFile (junk))
     {
-        EXPECT_TRUE (allFinite (*p.fileBuffer));
+        EXPECT_TRUE (allFinite (*p.file.fileBuffer));
     }
     else
     {
@@ -679,8 +679,8 @@ TEST (FileLoading, BadInputChangesNothing)
         EXPECT_FALSE (p.loadFile (f)) << f.getFullPathName();
         EXPECT_TRUE (Observed (p) == before) << f.getFullPathName();
     }
-    EXPECT_EQ (p.fileBaseName, "good 100BPM");
-    EXPECT_EQ (p.fileNameBpm, 100.0);
+    EXPECT_EQ (p.file.fileBaseName, "good 100BPM");
+    EXPECT_EQ (p.file.fileNameBpm, 100.0);
 }
 
 TEST (FileLoading, TruncatedCompressedFilesNeverCrash)
@@ -703,8 +703,8 @@ TEST (FileLoading, TruncatedCompressedFilesNeverCrash)
             const Observed before (p);
             if (p.loadFile (cut))
             {
-                EXPECT_TRUE (allFinite (*p.fileBuffer)) << cut.getFileName();
-                EXPECT_EQ (p.fileChops.buffer, p.fileBuffer.get());
+                EXPECT_TRUE (allFinite (*p.file.fileBuffer)) << cut.getFileName();
+                EXPECT_EQ (p.file.fileChops.buffer, p.file.fileBuffer.get());
             }
             else
             {

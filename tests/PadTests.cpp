@@ -61,7 +61,7 @@ struct PadRig
     };
 
     explicit PadRig (int numSteps = 8, int division = 1, double tempo = 120.0)
-        : analysisHold (p.captureResizeLock, std::defer_lock), bpm (tempo)
+        : analysisHold (p.capture.captureResizeLock, std::defer_lock), bpm (tempo)
     {
         p.setPlayHead (&head);
         p.prepareToPlay (rate, 512);
@@ -97,7 +97,7 @@ struct PadRig
             hostPosition += 512;
         }
         edit ([] (pl::Model& m) { m.freeze = true; });
-        chopLength = p.liveChops.lengths[0];
+        chopLength = p.capture.liveChops.lengths[0];
     }
 
     double samplesPerBeat() const { return rate * 60.0 / bpm; }
@@ -140,14 +140,14 @@ struct PadRig
     int activeVoices() const
     {
         int count = 0;
-        for (const auto& v : p.padVoices)
+        for (const auto& v : p.pads.padVoices)
             count += v.active ? 1 : 0;
         return count;
     }
 
     const PadVoice* voiceWithNote (int note) const
     {
-        for (const auto& v : p.padVoices)
+        for (const auto& v : p.pads.padVoices)
             if (v.active && v.note == note)
                 return &v;
         return nullptr;
@@ -349,7 +349,7 @@ TEST (Pads, PlayModesAndNoteOffRelease)
     struct Case
     {
         const char* name;
-        int padMode;
+        PadMode padMode;
         int noteOffAt; // -1: none
         bool activeAtEnd;
     };
@@ -453,9 +453,9 @@ TEST (Pads, SeventeenthNoteTakesTheLongestPlayingVoice)
         events.push_back ({ 100, on (67) });
         rig.play (200, events);
         EXPECT_EQ (rig.activeVoices(), 16);
-        EXPECT_EQ (rig.p.padVoices[0].note, 67);
-        EXPECT_DOUBLE_EQ (rig.p.padVoices[0].position, 100.0);
-        EXPECT_DOUBLE_EQ (rig.p.padVoices[1].position, 200.0);
+        EXPECT_EQ (rig.p.pads.padVoices[0].note, 67);
+        EXPECT_DOUBLE_EQ (rig.p.pads.padVoices[0].position, 100.0);
+        EXPECT_DOUBLE_EQ (rig.p.pads.padVoices[1].position, 200.0);
         rig.settle();
     }
 
@@ -468,22 +468,22 @@ TEST (Pads, SeventeenthNoteTakesTheLongestPlayingVoice)
     rig.play (4100, events);
 
     EXPECT_EQ (rig.activeVoices(), 16);
-    EXPECT_EQ (rig.p.padVoices[0].note, 62);
-    EXPECT_DOUBLE_EQ (rig.p.padVoices[0].position, 600.0);
-    const auto& stolen = rig.p.padVoices[1];
+    EXPECT_EQ (rig.p.pads.padVoices[0].note, 62);
+    EXPECT_DOUBLE_EQ (rig.p.pads.padVoices[0].position, 600.0);
+    const auto& stolen = rig.p.pads.padVoices[1];
     EXPECT_EQ (stolen.note, 63);
     EXPECT_EQ (stolen.chop, 3);
     EXPECT_DOUBLE_EQ (stolen.position, 100.0); // restarted, the old sound gone at once
     EXPECT_EQ (stolen.level, 1.0f);
     EXPECT_EQ (stolen.releaseStep, 0.0f);
-    EXPECT_DOUBLE_EQ (rig.p.padVoices[2].position, 4080.0);
+    EXPECT_DOUBLE_EQ (rig.p.pads.padVoices[2].position, 4080.0);
 }
 
 TEST (Pads, AuditionPlaysOneShotAtVelocity085)
 {
     struct Case
     {
-        int padMode;
+        PadMode padMode;
         bool velocitySwitch;
         float gain;
     };
@@ -557,7 +557,7 @@ TEST (Pads, OneNoteOffReleasesEveryHeldVoiceOfThatNote)
     struct Case
     {
         const char* name;
-        int padMode;
+        PadMode padMode;
         bool choke;
         juce::MidiMessage release;
         bool released;       // held cleared
@@ -579,7 +579,7 @@ TEST (Pads, OneNoteOffReleasesEveryHeldVoiceOfThatNote)
         rig.edit ([&] (pl::Model& m) { m.padMode = c.padMode; m.choke = c.choke; });
         rig.play (512, { { 0, on (60) }, { 100, on (60) }, { 200, c.release } });
         std::vector<const PadVoice*> voices;
-        for (const auto& v : rig.p.padVoices)
+        for (const auto& v : rig.p.pads.padVoices)
             if (v.active && v.note == 60)
                 voices.push_back (&v);
         ASSERT_EQ (voices.size(), 2u) << c.name;
@@ -660,9 +660,9 @@ TEST (Pads, BrokenPadValuesKeepTheOutputFinite)
         m.tune = true;
     });
     for (int i = 0; i < 16; ++i)
-        rig.p.analysisTuning[i].store (nanf); // copied into the live chops' tuning every block
+        rig.p.analysis.results.analysisTuning[i].store (nanf); // copied into the live chops' tuning every block
 
-    for (int mode : { (int) PadMode::oneShot, (int) PadMode::gate, (int) PadMode::loop })
+    for (PadMode mode : { PadMode::oneShot, PadMode::gate, PadMode::loop })
     {
         rig.edit ([&] (pl::Model& m) { m.padMode = mode; });
         std::vector<PadRig::Event> events;
@@ -670,7 +670,7 @@ TEST (Pads, BrokenPadValuesKeepTheOutputFinite)
             events.push_back ({ 37 * k, on (60 + k, 100) });
         const auto out = rig.play (8192, events);
         EXPECT_TRUE (testing_support::allFinite (out)) << mode;
-        for (const auto& v : rig.p.padVoices)
+        for (const auto& v : rig.p.pads.padVoices)
         {
             if (v.active)
             {
@@ -698,7 +698,7 @@ TEST (Pads, FileSourcePlaysAtItsOwnSampleRate)
         audio.setSample (1, i, 0.5f);
     }
     ASSERT_TRUE (rig.p.loadFile (testing_support::writeWav (folder.file ("half rate 120BPM.wav"), audio, 24000.0)));
-    const ChopView& chops = rig.p.currentSnapshot.load()->fileChops;
+    const ChopView& chops = rig.p.snapshots.current()->fileChops;
     ASSERT_EQ (chops.sampleRate, 24000.0);
     const int start = chops.starts[1], length = chops.lengths[1];
     ASSERT_GT (length, 1000);

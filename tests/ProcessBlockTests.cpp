@@ -25,7 +25,7 @@ void setParam (PlimoProcessor& p, const char* id, float value)
 
 float rawParam (PlimoProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
 
-void configure (PlimoProcessor& p, int mode, int numSteps, int division, bool live = true)
+void configure (PlimoProcessor& p, PlayMode mode, int numSteps, int division, bool live = true)
 {
     p.applyEdit ([=] (pl::Model& m) {
         m.mode = mode;
@@ -60,7 +60,7 @@ struct HostRig
     std::unique_lock<std::mutex> analysisHold;
 
     explicit HostRig (double sampleRate = rate48k, int maxBlock = 512)
-        : analysisHold (p.captureResizeLock, std::defer_lock)
+        : analysisHold (p.capture.captureResizeLock, std::defer_lock)
     {
         p.setPlayHead (&head);
         p.prepareToPlay (sampleRate, maxBlock);
@@ -308,42 +308,42 @@ TEST (ProcessBlock, CaptureCompletesAtTheBoundaryPastNinetyPercent)
         rig.position = c.start;
         rig.runTo (c.end);
         const int written = (int) floorMod (c.end - 1, 24000) + 1;
-        ASSERT_EQ (p.captureWritten, written) << c.name;
-        ASSERT_EQ (p.captureGeneration, 0) << c.name;
+        ASSERT_EQ (p.capture.captureWritten, written) << c.name;
+        ASSERT_EQ (p.capture.captureGeneration, 0) << c.name;
         ASSERT_FALSE (p.loopCaptured.load()) << c.name;
 
         rig.position = c.next;
         rig.block (480);
 
         EXPECT_EQ (p.loopCaptured.load(), c.completes) << c.name;
-        EXPECT_EQ (p.captureGeneration, c.completes ? 1 : 0) << c.name;
-        EXPECT_EQ (p.captureLastLoop, (int64_t) std::floor ((double) c.next / 24000.0)) << c.name;
+        EXPECT_EQ (p.capture.captureGeneration, c.completes ? 1 : 0) << c.name;
+        EXPECT_EQ (p.capture.captureLastLoop, (int64_t) std::floor ((double) c.next / 24000.0)) << c.name;
         // The new pass holds the block just played, from its offset on.
-        EXPECT_EQ (p.captureWritten, (int) floorMod (c.next, 24000) + 480) << c.name;
+        EXPECT_EQ (p.capture.captureWritten, (int) floorMod (c.next, 24000) + 480) << c.name;
 
         if (c.completes)
         {
-            EXPECT_EQ (p.capturedLength, written) << c.name;
-            EXPECT_EQ (p.captureWriteIndex, 1) << c.name;
-            EXPECT_DOUBLE_EQ (p.capturedSamplesPerBeat, 24000.0) << c.name;
-            EXPECT_DOUBLE_EQ (p.capturedStepSamples, 6000.0) << c.name;
-            EXPECT_EQ (p.capturedLoop.bufferIndex.load(), 0) << c.name;
-            EXPECT_EQ (p.capturedLoop.length.load(), written) << c.name;
-            EXPECT_EQ (p.capturedLoop.generation.load(), 1) << c.name;
-            EXPECT_EQ (p.capturedLoop.numSteps.load(), 4) << c.name;
-            EXPECT_EQ (p.capturedLoop.division.load(), 1) << c.name;
-            EXPECT_DOUBLE_EQ (p.capturedLoop.stepSamples.load(), 6000.0) << c.name;
+            EXPECT_EQ (p.capture.capturedLength, written) << c.name;
+            EXPECT_EQ (p.capture.captureWriteIndex, 1) << c.name;
+            EXPECT_DOUBLE_EQ (p.capture.capturedSamplesPerBeat, 24000.0) << c.name;
+            EXPECT_DOUBLE_EQ (p.capture.capturedStepSamples, 6000.0) << c.name;
+            EXPECT_EQ (p.capture.capturedLoop.bufferIndex.load(), 0) << c.name;
+            EXPECT_EQ (p.capture.capturedLoop.length.load(), written) << c.name;
+            EXPECT_EQ (p.capture.capturedLoop.generation.load(), 1) << c.name;
+            EXPECT_EQ (p.capture.capturedLoop.numSteps.load(), 4) << c.name;
+            EXPECT_EQ (p.capture.capturedLoop.division.load(), 1) << c.name;
+            EXPECT_DOUBLE_EQ (p.capture.capturedLoop.stepSamples.load(), 6000.0) << c.name;
 
             const int64_t loopStart = (int64_t) std::floor ((double) c.start / 24000.0) * 24000;
-            expectCaptured (p.captureBuffers[0], loopStart, (int) (c.start - loopStart), written, c.name);
+            expectCaptured (p.capture.captureBuffers[0], loopStart, (int) (c.start - loopStart), written, c.name);
             // The sample that completed the loop is the first of the new pass.
-            EXPECT_EQ (p.captureBuffers[1].getSample (0, (int) floorMod (c.next, 24000)), code (c.next)) << c.name;
+            EXPECT_EQ (p.capture.captureBuffers[1].getSample (0, (int) floorMod (c.next, 24000)), code (c.next)) << c.name;
         }
         else
         {
-            EXPECT_EQ (p.captureWriteIndex, 0) << c.name;
-            EXPECT_EQ (p.capturedLoop.generation.load(), 0) << c.name;
-            EXPECT_EQ (p.capturedLoop.bufferIndex.load(), -1) << c.name;
+            EXPECT_EQ (p.capture.captureWriteIndex, 0) << c.name;
+            EXPECT_EQ (p.capture.capturedLoop.generation.load(), 0) << c.name;
+            EXPECT_EQ (p.capture.capturedLoop.bufferIndex.load(), -1) << c.name;
         }
     }
 }
@@ -356,10 +356,10 @@ TEST (ProcessBlock, EveryLoopCompletesAndHoldsItsOwnSamples)
         HostRig rig;
         configure (rig.p, PlayMode::pads, 4, 1);
         rig.runTo (24000 * 3 + 100, blockSize);
-        EXPECT_EQ (rig.p.captureGeneration, 3) << blockSize;
-        EXPECT_EQ (rig.p.capturedLength, 24000) << blockSize;
+        EXPECT_EQ (rig.p.capture.captureGeneration, 3) << blockSize;
+        EXPECT_EQ (rig.p.capture.capturedLength, 24000) << blockSize;
         // Loop 2 (samples 48000..71999) is the finished one.
-        expectCaptured (rig.p.captureBuffers[1 - rig.p.captureWriteIndex], 48000, 0, 24000, "third loop");
+        expectCaptured (rig.p.capture.captureBuffers[1 - rig.p.capture.captureWriteIndex], 48000, 0, 24000, "third loop");
     }
 }
 
@@ -380,14 +380,14 @@ TEST (ProcessBlock, LoopsLongerThanTheCaptureBuffer)
         HostRig rig (8000.0, 512);
         rig.bpm = 30.0;
         configure (rig.p, PlayMode::pads, c.numSteps, 4);
-        ASSERT_EQ (rig.p.captureCapacity, 272000);
+        ASSERT_EQ (rig.p.capture.captureCapacity, 272000);
         const int64_t loop = (int64_t) c.numSteps * 32000;
         rig.runTo (loop, 512);
-        EXPECT_EQ (rig.p.captureWritten, std::min<int> ((int) loop, 272000)) << c.numSteps;
+        EXPECT_EQ (rig.p.capture.captureWritten, std::min<int> ((int) loop, 272000)) << c.numSteps;
         rig.runTo (loop + 512, 512);
         EXPECT_EQ (rig.p.loopCaptured.load(), c.completes) << c.numSteps;
-        EXPECT_EQ (rig.p.capturedLength, c.capturedLength) << c.numSteps;
-        EXPECT_EQ (rig.p.captureWritten, 512) << c.numSteps; // a new pass either way
+        EXPECT_EQ (rig.p.capture.capturedLength, c.capturedLength) << c.numSteps;
+        EXPECT_EQ (rig.p.capture.captureWritten, 512) << c.numSteps; // a new pass either way
     }
 }
 
@@ -409,33 +409,33 @@ TEST (ProcessBlock, PatternChangeRestartsCaptureAndKeepsTheFinishedLoop)
         auto& p = rig.p;
         configure (p, PlayMode::pads, 4, 1);
         rig.runTo (24000 + 2400);
-        ASSERT_EQ (p.captureGeneration, 1) << c.name;
-        ASSERT_EQ (p.captureWritten, 2400) << c.name;
+        ASSERT_EQ (p.capture.captureGeneration, 1) << c.name;
+        ASSERT_EQ (p.capture.captureWritten, 2400) << c.name;
 
         p.applyEdit ([&] (pl::Model& m) { m.numSteps = c.numSteps; m.division = c.division; }, false);
         rig.block (480);
 
         // A new pass from the current position in the 2-beat loop, not a continuation.
-        EXPECT_DOUBLE_EQ (p.captureLoopBeats, c.loopBeats) << c.name;
-        EXPECT_EQ (p.captureLastLoop, 0) << c.name;
-        EXPECT_EQ (p.captureWritten, 26400 + 480) << c.name;
+        EXPECT_DOUBLE_EQ (p.capture.captureLoopBeats, c.loopBeats) << c.name;
+        EXPECT_EQ (p.capture.captureLastLoop, 0) << c.name;
+        EXPECT_EQ (p.capture.captureWritten, 26400 + 480) << c.name;
         // The loop finished before stays the source.
         EXPECT_TRUE (p.loopCaptured.load()) << c.name;
-        EXPECT_EQ (p.captureGeneration, 1) << c.name;
-        EXPECT_EQ (p.liveChops.buffer, &p.captureBuffers[0]) << c.name;
-        EXPECT_EQ (p.liveChops.length, 24000) << c.name;
-        EXPECT_EQ (p.liveChops.numChops, c.numSteps) << c.name;
-        expectCaptured (p.captureBuffers[0], 0, 0, 24000, c.name);
+        EXPECT_EQ (p.capture.captureGeneration, 1) << c.name;
+        EXPECT_EQ (p.capture.liveChops.buffer, &p.capture.captureBuffers[0]) << c.name;
+        EXPECT_EQ (p.capture.liveChops.length, 24000) << c.name;
+        EXPECT_EQ (p.capture.liveChops.numChops, c.numSteps) << c.name;
+        expectCaptured (p.capture.captureBuffers[0], 0, 0, 24000, c.name);
 
         // No boundary until beat 2, where the new pass is complete.
         rig.runTo (48000);
-        EXPECT_EQ (p.captureGeneration, 1) << c.name;
+        EXPECT_EQ (p.capture.captureGeneration, 1) << c.name;
         rig.block (480);
-        EXPECT_EQ (p.captureGeneration, 2) << c.name;
-        EXPECT_EQ (p.capturedLength, 48000) << c.name;
-        EXPECT_DOUBLE_EQ (p.capturedStepSamples, c.stepSamples) << c.name;
-        EXPECT_EQ (p.capturedLoop.numSteps.load(), c.numSteps) << c.name;
-        EXPECT_EQ (p.capturedLoop.division.load(), c.division) << c.name;
+        EXPECT_EQ (p.capture.captureGeneration, 2) << c.name;
+        EXPECT_EQ (p.capture.capturedLength, 48000) << c.name;
+        EXPECT_DOUBLE_EQ (p.capture.capturedStepSamples, c.stepSamples) << c.name;
+        EXPECT_EQ (p.capture.capturedLoop.numSteps.load(), c.numSteps) << c.name;
+        EXPECT_EQ (p.capture.capturedLoop.division.load(), c.division) << c.name;
     }
 }
 
@@ -499,17 +499,17 @@ TEST (ProcessBlock, FreezeHoldsThePassAndResumesIt)
                 case eightSteps: p.applyEdit ([] (pl::Model& m) { m.numSteps = 8; }, false); break;
             }
             if (a.expectedGeneration >= 0)
-                EXPECT_EQ (p.captureGeneration, a.expectedGeneration) << c.name << ", action " << step;
+                EXPECT_EQ (p.capture.captureGeneration, a.expectedGeneration) << c.name << ", action " << step;
             if (a.expectedWritten >= 0)
-                EXPECT_EQ (p.captureWritten, a.expectedWritten) << c.name << ", action " << step;
+                EXPECT_EQ (p.capture.captureWritten, a.expectedWritten) << c.name << ", action " << step;
             ++step;
         }
-        ASSERT_EQ (p.captureGeneration, 1) << c.name;
-        EXPECT_EQ (p.capturedLength, c.expectedLength) << c.name;
+        ASSERT_EQ (p.capture.captureGeneration, 1) << c.name;
+        EXPECT_EQ (p.capture.capturedLength, c.expectedLength) << c.name;
 
         // Offsets stored before the freeze come from the first loop, those after the thaw
         // from the loop the host was in then; frozen stretches stored nothing.
-        const auto& b = p.captureBuffers[0];
+        const auto& b = p.capture.captureBuffers[0];
         int mismatches = 0;
         for (int o = 0; o < 24000; ++o)
         {
@@ -540,7 +540,7 @@ TEST (ProcessBlock, MonoInputFillsBothChannelsAndNoInputCapturesNothing)
         FakePlayHead head;
         p.setPlayHead (&head);
         p.prepareToPlay (rate48k, 512);
-        std::lock_guard<std::mutex> analysisHold (p.captureResizeLock); // as in HostRig
+        std::lock_guard<std::mutex> analysisHold (p.capture.captureResizeLock); // as in HostRig
         configure (p, PlayMode::pads, 4, 1);
         setParam (p, "mix", 0.0f);
 
@@ -568,8 +568,8 @@ TEST (ProcessBlock, MonoInputFillsBothChannelsAndNoInputCapturesNothing)
         if (mono)
         {
             EXPECT_TRUE (rightFollowsLeft);
-            EXPECT_EQ (p.captureGeneration, 2);
-            const auto& finished = p.captureBuffers[1 - p.captureWriteIndex];
+            EXPECT_EQ (p.capture.captureGeneration, 2);
+            const auto& finished = p.capture.captureBuffers[1 - p.capture.captureWriteIndex];
             int mismatches = 0;
             for (int o = 0; o < 24000; ++o)
                 if (finished.getSample (0, o) != code (24000 + o) || finished.getSample (1, o) != code (24000 + o))
@@ -579,11 +579,11 @@ TEST (ProcessBlock, MonoInputFillsBothChannelsAndNoInputCapturesNothing)
         else
         {
             EXPECT_TRUE (silent);
-            EXPECT_EQ (p.captureWritten, 0);
-            EXPECT_EQ (p.captureGeneration, 0);
+            EXPECT_EQ (p.capture.captureWritten, 0);
+            EXPECT_EQ (p.capture.captureGeneration, 0);
             EXPECT_FALSE (p.loopCaptured.load());
-            EXPECT_EQ (p.liveChops.buffer, nullptr);
-            for (auto& v : p.padVoices)
+            EXPECT_EQ (p.capture.liveChops.buffer, nullptr);
+            for (auto& v : p.pads.padVoices)
                 EXPECT_FALSE (v.active); // live mode without input has no source
         }
     }
@@ -600,15 +600,15 @@ TEST (ProcessBlock, PrepareClearsTheCapturedLoop)
 
     rig.prepare (rate48k, 512);
     EXPECT_FALSE (p.loopCaptured.load());
-    EXPECT_EQ (p.captureWriteIndex, 0);
-    EXPECT_EQ (p.captureWritten, 0);
-    EXPECT_EQ (p.capturedLength, 0);
-    EXPECT_EQ (p.captureLastLoop, PlimoProcessor::noLoop);
-    EXPECT_EQ (p.captureBuffers[0].getMagnitude (0, 24000), 0.0f);
-    EXPECT_EQ (p.captureBuffers[1].getMagnitude (0, 24000), 0.0f);
+    EXPECT_EQ (p.capture.captureWriteIndex, 0);
+    EXPECT_EQ (p.capture.captureWritten, 0);
+    EXPECT_EQ (p.capture.capturedLength, 0);
+    EXPECT_EQ (p.capture.captureLastLoop, LoopCapture::noLoop);
+    EXPECT_EQ (p.capture.captureBuffers[0].getMagnitude (0, 24000), 0.0f);
+    EXPECT_EQ (p.capture.captureBuffers[1].getMagnitude (0, 24000), 0.0f);
     // Kept across preparation.
-    EXPECT_EQ (p.captureGeneration, 1);
-    EXPECT_DOUBLE_EQ (p.captureLoopBeats, 1.0);
+    EXPECT_EQ (p.capture.captureGeneration, 1);
+    EXPECT_DOUBLE_EQ (p.capture.captureLoopBeats, 1.0);
     EXPECT_DOUBLE_EQ (p.beatClock, clock);
 
     // Without a captured loop the pads have no source.
@@ -618,7 +618,7 @@ TEST (ProcessBlock, PrepareClearsTheCapturedLoop)
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     rig.head.set (120.0, true, 1.5);
     p.processBlock (buffer, midi);
-    for (auto& v : p.padVoices)
+    for (auto& v : p.pads.padVoices)
         EXPECT_FALSE (v.active);
 }
 
@@ -645,7 +645,7 @@ TEST (ProcessBlock, ACapturedLoopIsNoSourceOnceTheInputIsGone)
     p.processBlock (buffer, midi);
     EXPECT_TRUE (p.loopCaptured.load());
     EXPECT_EQ (p.padAuditionRequest.load(), -1); // dropped
-    for (auto& v : p.padVoices)
+    for (auto& v : p.pads.padVoices)
         EXPECT_FALSE (v.active);
 }
 
@@ -673,23 +673,23 @@ TEST (ProcessBlock, LiveChopsFollowTheStepGrid)
         rig.block (512);
         for (int i = 0; i < 16; ++i)
         {
-            EXPECT_EQ (p.liveChops.starts[i], 0);
-            EXPECT_EQ (p.liveChops.lengths[i], 64);
+            EXPECT_EQ (p.capture.liveChops.starts[i], 0);
+            EXPECT_EQ (p.capture.liveChops.lengths[i], 64);
         }
 
         ASSERT_TRUE (rig.runUntilCaptured (400000)) << c.bpm;
         const double spb = c.sampleRate * 60.0 / c.bpm;
         const double step = divisionBeats[c.division] * spb;
-        EXPECT_DOUBLE_EQ (p.capturedStepSamples, step);
-        EXPECT_EQ (p.liveChops.buffer, &p.captureBuffers[1 - p.captureWriteIndex]);
-        EXPECT_EQ (p.liveChops.length, p.capturedLength);
-        EXPECT_NEAR (p.capturedLength, c.numSteps * step, 1.0);
-        EXPECT_EQ (p.liveChops.numChops, c.numSteps);
-        EXPECT_EQ (p.liveChops.sampleRate, c.sampleRate);
+        EXPECT_DOUBLE_EQ (p.capture.capturedStepSamples, step);
+        EXPECT_EQ (p.capture.liveChops.buffer, &p.capture.captureBuffers[1 - p.capture.captureWriteIndex]);
+        EXPECT_EQ (p.capture.liveChops.length, p.capture.capturedLength);
+        EXPECT_NEAR (p.capture.capturedLength, c.numSteps * step, 1.0);
+        EXPECT_EQ (p.capture.liveChops.numChops, c.numSteps);
+        EXPECT_EQ (p.capture.liveChops.sampleRate, c.sampleRate);
         for (int i = 0; i < 16; ++i)
         {
-            EXPECT_EQ (p.liveChops.starts[i], (int) (i * step)) << c.bpm << " chop " << i;
-            EXPECT_EQ (p.liveChops.lengths[i], (int) step) << c.bpm << " chop " << i;
+            EXPECT_EQ (p.capture.liveChops.starts[i], (int) (i * step)) << c.bpm << " chop " << i;
+            EXPECT_EQ (p.capture.liveChops.lengths[i], (int) step) << c.bpm << " chop " << i;
         }
     }
 }
@@ -701,7 +701,7 @@ TEST (ProcessBlock, LiveChopsUseTransientsOfTheCurrentLoopOnly)
     configure (p, PlayMode::pads, 4, 6); // 1/16 steps, chops at transients
     ASSERT_TRUE (rig.runUntilCaptured (60000));
     rig.p.applyEdit ([] (pl::Model& m) { m.freeze = true; }, false);
-    ASSERT_EQ (p.capturedLength, 24000);
+    ASSERT_EQ (p.capture.capturedLength, 24000);
 
     const int starts[16] = { 0, 5000, 5100, 15000, 23900, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20000 };
     struct Case
@@ -722,10 +722,10 @@ TEST (ProcessBlock, LiveChopsUseTransientsOfTheCurrentLoopOnly)
         p.applyEdit ([&] (pl::Model& m) { m.division = c.division; }, false);
         for (int i = 0; i < 16; ++i)
         {
-            p.transientStarts[i].store (starts[i]);
-            p.analysisTuning[i].store (0.25f * (float) i - 1.0f);
+            p.analysis.results.transientStarts[i].store (starts[i]);
+            p.analysis.results.analysisTuning[i].store (0.25f * (float) i - 1.0f);
         }
-        p.transientGeneration.store (c.generationOffset < -1 ? -1 : p.captureGeneration + c.generationOffset);
+        p.analysis.results.transientGeneration.store (c.generationOffset < -1 ? -1 : p.capture.captureGeneration + c.generationOffset);
         rig.block (256);
 
         for (int i = 0; i < 16; ++i)
@@ -734,24 +734,24 @@ TEST (ProcessBlock, LiveChopsUseTransientsOfTheCurrentLoopOnly)
             {
                 // Each chop runs to the next start (the loop end after the last step), at least 256 samples.
                 const int next = i + 1 < 4 ? starts[i + 1] : 24000;
-                EXPECT_EQ (p.liveChops.starts[i], starts[i]) << c.name << " chop " << i;
-                EXPECT_EQ (p.liveChops.lengths[i], std::max (256, next - starts[i])) << c.name << " chop " << i;
+                EXPECT_EQ (p.capture.liveChops.starts[i], starts[i]) << c.name << " chop " << i;
+                EXPECT_EQ (p.capture.liveChops.lengths[i], std::max (256, next - starts[i])) << c.name << " chop " << i;
             }
             else
             {
-                EXPECT_EQ (p.liveChops.starts[i], i * 6000) << c.name << " chop " << i;
-                EXPECT_EQ (p.liveChops.lengths[i], 6000) << c.name << " chop " << i;
+                EXPECT_EQ (p.capture.liveChops.starts[i], i * 6000) << c.name << " chop " << i;
+                EXPECT_EQ (p.capture.liveChops.lengths[i], 6000) << c.name << " chop " << i;
             }
-            EXPECT_EQ (p.liveChops.tuning[i], 0.25f * (float) i - 1.0f) << c.name;
+            EXPECT_EQ (p.capture.liveChops.tuning[i], 0.25f * (float) i - 1.0f) << c.name;
         }
     }
     // The concrete transient lengths of the first case, spelled out.
     p.applyEdit ([] (pl::Model& m) { m.division = 6; }, false);
-    p.transientGeneration.store (p.captureGeneration);
+    p.analysis.results.transientGeneration.store (p.capture.captureGeneration);
     rig.block (256);
     const int expectedLengths[5] = { 5000, 256, 9900, 9000, 256 };
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ (p.liveChops.lengths[i], expectedLengths[i]) << i;
+        EXPECT_EQ (p.capture.liveChops.lengths[i], expectedLengths[i]) << i;
 }
 
 //============================================================================== source, mode, ramps
@@ -761,7 +761,7 @@ TEST (ProcessBlock, WithoutSourceStepModePassesInputAndPadsModeMutesTheWetPath)
     struct Case
     {
         const char* name;
-        int mode;
+        PlayMode mode;
         float mix, salidaDb;
     };
     const Case cases[] = {
@@ -841,7 +841,7 @@ TEST (ProcessBlock, WithoutSourceMidiAndAuditionsAreDropped)
 {
     struct Case
     {
-        int mode;
+        PlayMode mode;
         int expectedRequestAfter;
     };
     const Case cases[] = { { PlayMode::pads, -1 }, { PlayMode::sequencer, 5 } };
@@ -863,7 +863,7 @@ TEST (ProcessBlock, WithoutSourceMidiAndAuditionsAreDropped)
         EXPECT_EQ (p.padAuditionRequest.load(), c.expectedRequestAfter) << c.mode;
         EXPECT_FLOAT_EQ (p.padMeters[3].load(), 0.5f) << c.mode; // no decay without a source
         EXPECT_EQ (p.lastPad.load(), -1) << c.mode;
-        for (auto& v : p.padVoices)
+        for (auto& v : p.pads.padVoices)
             EXPECT_FALSE (v.active) << c.mode;
     }
 }
@@ -1019,7 +1019,7 @@ TEST (ProcessBlock, UnpreparedOrOversizedBlocksLeaveAsTheyCame)
         EXPECT_FALSE (p.hostPlaying.load()) << c.name;
         EXPECT_EQ (p.beatClock, 0.0) << c.name;
         EXPECT_EQ (p.currentStep.load(), -1) << c.name;
-        EXPECT_EQ (p.captureWritten, 0) << c.name;
+        EXPECT_EQ (p.capture.captureWritten, 0) << c.name;
     }
 }
 
@@ -1027,7 +1027,7 @@ TEST (ProcessBlock, BlockSizesFromOneTo4096)
 {
     PlimoProcessor p;
     p.prepareToPlay (rate48k, 4096);
-    std::lock_guard<std::mutex> analysisHold (p.captureResizeLock); // as in HostRig
+    std::lock_guard<std::mutex> analysisHold (p.capture.captureResizeLock); // as in HostRig
     configure (p, PlayMode::pads, 4, 1); // free clock at 120 BPM: a loop every 24000 samples
     juce::Random random (1234);
     juce::AudioBuffer<float> buffer (2, 4096);
@@ -1054,8 +1054,8 @@ TEST (ProcessBlock, BlockSizesFromOneTo4096)
     }
     EXPECT_TRUE (finite);
     EXPECT_NEAR (p.beatClock, (double) total / samplesPerBeat120, 1e-6);
-    EXPECT_EQ (p.captureGeneration, (int) (total / 24000));
-    EXPECT_EQ (p.capturedLength, 24000);
+    EXPECT_EQ (p.capture.captureGeneration, (int) (total / 24000));
+    EXPECT_EQ (p.capture.capturedLength, 24000);
 }
 
 TEST (ProcessBlock, SampleRateChangeBetweenPreparations)
@@ -1074,19 +1074,19 @@ TEST (ProcessBlock, SampleRateChangeBetweenPreparations)
     {
         rig.prepare (s.sampleRate, s.blockSize);
         EXPECT_FALSE (p.loopCaptured.load());
-        EXPECT_EQ (p.captureCapacity, (int) (s.sampleRate * 34.0));
-        EXPECT_EQ (p.captureBuffers[1].getNumSamples(), (int) (s.sampleRate * 34.0) + 4);
-        EXPECT_EQ ((int) p.wetLeft.size(), s.blockSize);
+        EXPECT_EQ (p.capture.captureCapacity, (int) (s.sampleRate * 34.0));
+        EXPECT_EQ (p.capture.captureBuffers[1].getNumSamples(), (int) (s.sampleRate * 34.0) + 4);
+        EXPECT_EQ ((int) p.chain.wetLeft.size(), s.blockSize);
 
         rig.position = 0;
         const double spb = s.sampleRate / 2.0; // 120 BPM
         rig.runTo ((int64_t) std::ceil (spb) + 16, s.blockSize);
         ++generation;
-        EXPECT_EQ (p.captureGeneration, generation) << s.sampleRate;
-        EXPECT_DOUBLE_EQ (p.capturedSamplesPerBeat, spb) << s.sampleRate;
-        EXPECT_DOUBLE_EQ (p.capturedStepSamples, spb / 4.0) << s.sampleRate;
-        EXPECT_NEAR (p.capturedLength, spb, 1.0) << s.sampleRate;
-        EXPECT_EQ (p.liveChops.sampleRate, s.sampleRate);
+        EXPECT_EQ (p.capture.captureGeneration, generation) << s.sampleRate;
+        EXPECT_DOUBLE_EQ (p.capture.capturedSamplesPerBeat, spb) << s.sampleRate;
+        EXPECT_DOUBLE_EQ (p.capture.capturedStepSamples, spb / 4.0) << s.sampleRate;
+        EXPECT_NEAR (p.capture.capturedLength, spb, 1.0) << s.sampleRate;
+        EXPECT_EQ (p.capture.liveChops.sampleRate, s.sampleRate);
         EXPECT_TRUE (testing_support::allFinite (rig.out));
     }
 }
@@ -1094,7 +1094,7 @@ TEST (ProcessBlock, SampleRateChangeBetweenPreparations)
 TEST (ProcessBlock, NonFiniteInputSamplesAreSilenced)
 {
     // A processor given NaN and infinities must behave exactly as one given silence there.
-    for (int mode : { (int) PlayMode::sequencer, (int) PlayMode::pads })
+    for (PlayMode mode : { PlayMode::sequencer, PlayMode::pads })
     {
         HostRig bad, clean;
         for (auto* rig : { &bad, &clean })
@@ -1164,7 +1164,7 @@ TEST (ProcessBlock, NonFiniteParameterValuesKeepTheOutputFinite)
     }
     EXPECT_TRUE (finite);
     // Voices still end: their length is finite.
-    for (auto& v : p.padVoices)
+    for (auto& v : p.pads.padVoices)
         if (v.active)
             EXPECT_TRUE (std::isfinite (v.rate));
 
@@ -1179,7 +1179,7 @@ TEST (ProcessBlock, OutOfRangeModelValuesKeepTheOutputFinite)
 {
     const float nanf = std::numeric_limits<float>::quiet_NaN();
     const float inff = std::numeric_limits<float>::infinity();
-    for (int mode : { (int) PlayMode::sequencer, (int) PlayMode::pads })
+    for (PlayMode mode : { PlayMode::sequencer, PlayMode::pads })
     {
         HostRig rig;
         auto& p = rig.p;
@@ -1228,7 +1228,7 @@ TEST (ProcessBlock, OutOfRangeModelValuesKeepTheOutputFinite)
         // A step count that only an in-place edit could leave behind.
         for (int steps : { 0, 40 })
         {
-            p.model.numSteps = steps;
+            p.edits.model.numSteps = steps;
             p.publishSnapshot();
             rig.run (4800);
             EXPECT_TRUE (testing_support::allFinite (rig.out)) << mode << " steps " << steps;
@@ -1294,7 +1294,7 @@ TEST (ProcessBlock, StepModeRendersTheSourceWithTheSnapshotsSettings)
             }
             const auto file = testing_support::writeWav (folder.file ("loop 120BPM.wav"), audio, 44100.0);
             ASSERT_TRUE (p.loadFile (file)) << c.name;
-            ASSERT_FALSE (p.model.live);
+            ASSERT_FALSE (p.model().live);
         }
         rig.playing = c.playing;
         rig.run (4800); // past the ramps
@@ -1303,12 +1303,12 @@ TEST (ProcessBlock, StepModeRendersTheSourceWithTheSnapshotsSettings)
         double level = 0.0;
         for (int block = 0; block < 40; ++block)
         {
-            const Snapshot* snap = p.currentSnapshot.load();
-            SequencerVoice reference = p.sequencerVoice;
+            const Snapshot* snap = p.snapshots.current();
+            SequencerVoice reference = p.chain.sequencerVoice;
             const double startBeat = c.playing ? (double) rig.position / samplesPerBeat120 : p.beatClock;
             rig.block (480);
 
-            const ChopView& source = c.source == liveLoop ? p.liveChops : snap->fileChops;
+            const ChopView& source = c.source == liveLoop ? p.capture.liveChops : snap->fileChops;
             std::vector<float> l (480), r (480);
             renderSequence (reference, source, p.makeRenderSettings (snap->model), startBeat, samplesPerBeat120, l.data(),
                             r.data(), 480, snap->model.seed);

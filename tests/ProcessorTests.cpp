@@ -9,12 +9,12 @@ TEST (Processor, FreshPluginInstance)
 {
     PlimoProcessor p;
     EXPECT_EQ (p.getName(), "PLIMO");
-    EXPECT_EQ (p.model.mode, PlayMode::sequencer);
-    EXPECT_EQ (p.model.presetName, "Perreo Stutter 01");
-    EXPECT_TRUE (p.undoStack.empty());
-    ASSERT_NE (p.currentSnapshot.load(), nullptr);
+    EXPECT_EQ (p.model().mode, PlayMode::sequencer);
+    EXPECT_EQ (p.model().presetName, "Perreo Stutter 01");
+    EXPECT_TRUE (p.edits.undoStack.empty());
+    ASSERT_NE (p.snapshots.current(), nullptr);
     EXPECT_EQ (p.snapshotGeneration.load(), 1);
-    EXPECT_EQ (p.currentSnapshot.load()->model, p.model);
+    EXPECT_EQ (p.snapshots.current()->model, p.model());
 
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
@@ -62,13 +62,13 @@ TEST (Processor, PrepareSizesBuffersAndClampsBlockSize)
     PlimoProcessor p;
     p.prepareToPlay (44100.0, 16);
     EXPECT_EQ (p.maxBlockSize.load(), 32);
-    EXPECT_EQ (p.captureCapacity, 1499400);
-    for (auto& b : p.captureBuffers)
+    EXPECT_EQ (p.capture.captureCapacity, 1499400);
+    for (auto& b : p.capture.captureBuffers)
     {
         EXPECT_EQ (b.getNumChannels(), 2);
         EXPECT_EQ (b.getNumSamples(), 1499404);
     }
-    EXPECT_EQ (p.wetLeft.size(), 32u);
+    EXPECT_EQ (p.chain.wetLeft.size(), 32u);
     EXPECT_FALSE (p.loopCaptured.load());
 
     // Without a loaded file preparation publishes nothing.
@@ -76,7 +76,7 @@ TEST (Processor, PrepareSizesBuffersAndClampsBlockSize)
     p.prepareToPlay (48000.0, 512);
     EXPECT_EQ (p.snapshotGeneration.load(), generation);
     EXPECT_EQ (p.maxBlockSize.load(), 512);
-    EXPECT_EQ (p.captureCapacity, 48000 * 34);
+    EXPECT_EQ (p.capture.captureCapacity, 48000 * 34);
 }
 
 TEST (Processor, PassesAudioThroughWithoutSource)
@@ -197,22 +197,4 @@ TEST (Parameters, TypedTextRoundTrips)
         const auto shown = param->getText (normalised, 0);
         EXPECT_NEAR (param->getValueForText (shown), normalised, 1e-3f) << c.id;
     }
-}
-
-TEST (Processor, EditorOpensAndPaints)
-{
-    PlimoProcessor p;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
-    ASSERT_NE (editor, nullptr);
-    EXPECT_GT (editor->getWidth(), 0);
-    juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-    juce::Graphics g (image);
-    editor->paintEntireComponent (g, true);
-    // Something other than the background was drawn (the logo and the name).
-    const auto background = image.getPixelAt (editor->getWidth() - 2, editor->getHeight() - 2);
-    bool drawn = false;
-    for (int y = 0; y < editor->getHeight() && ! drawn; y += 3)
-        for (int x = 0; x < editor->getWidth() && ! drawn; x += 3)
-            drawn = image.getPixelAt (x, y) != background;
-    EXPECT_TRUE (drawn);
 }

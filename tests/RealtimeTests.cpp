@@ -155,7 +155,7 @@ TEST (Realtime, StepModeWithLiveCaptureCompleting)
 {
     AudioThreadRun run;
     run.processor.applyEdit ([] (pl::Model& m) { m.numSteps = 4; m.mode = PlayMode::sequencer; }, false);
-    for (auto& s : run.processor.model.banks[0])
+    for (auto& s : run.processor.edits.model.banks[0])
     {
         s.filter = 0.4f;
         s.stutter = 4;
@@ -176,7 +176,7 @@ TEST (Realtime, StepModeWithLiveCaptureCompleting)
         }
     }
     EXPECT_TRUE (run.processor.loopCaptured.load());
-    EXPECT_GE (run.processor.captureGeneration, 4);
+    EXPECT_GE (run.processor.capture.captureGeneration, 4);
     expectNothingCounted();
 }
 

@@ -1,6 +1,7 @@
 // Plug-in state save and restore: the stored layout, the read-back rules and what a
 // damaged or hostile block may and may not do.
 #include "StepCodec.h"
+#include "StateCodec.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -110,8 +111,8 @@ TEST (State, FreshToFreshRoundTripSavesBackByteIdentical)
     restore (b, original);
 
     EXPECT_EQ (save (b), original);
-    EXPECT_EQ (b.model, asStored (a.model));
-    EXPECT_TRUE (b.undoStack.empty());
+    EXPECT_EQ (b.model(), asStored (a.model()));
+    EXPECT_TRUE (b.edits.undoStack.empty());
 }
 
 TEST (State, EditedModelAndParametersSurviveTheRoundTrip)
@@ -145,7 +146,7 @@ TEST (State, EditedModelAndParametersSurviveTheRoundTrip)
 
     PlimoProcessor b;
     restore (b, original);
-    EXPECT_EQ (b.model, asStored (a.model));
+    EXPECT_EQ (b.model(), asStored (a.model()));
     EXPECT_FLOAT_EQ (parameter (b, "salida"), -6.0f);
     EXPECT_FLOAT_EQ (parameter (b, "swing"), 0.3f);
     EXPECT_EQ (save (b), original);
@@ -221,7 +222,7 @@ TEST (State, SaveUsesThePublishedModelNotOneBeingEdited)
     const auto before = save (p);
 
     // A change made in place but not yet published is not part of a save on another thread.
-    p.model.presetName = "half edited";
+    p.edits.model.presetName = "half edited";
     EXPECT_EQ (save (p), before);
 
     p.publishSnapshot();
@@ -247,9 +248,9 @@ TEST (State, StoredValuesAreClampedOnRestore)
         { "sel", "-1", [] (const pl::Model& m) { return m.selectedStep; }, 0 },
         { "selp", "40", [] (const pl::Model& m) { return m.selectedPad; }, 15 },
         { "cur", "4", [] (const pl::Model& m) { return m.currentBank; }, 3 },
-        { "pmode", "3", [] (const pl::Model& m) { return m.padMode; }, 2 },
+        { "pmode", "3", [] (const pl::Model& m) { return (int) m.padMode; }, 2 },
         { "style", "8", [] (const pl::Model& m) { return m.style; }, 7 },
-        { "mode", "5", [] (const pl::Model& m) { return m.mode; }, 1 },
+        { "mode", "5", [] (const pl::Model& m) { return (int) m.mode; }, 1 },
         { "seed", "-5", [] (const pl::Model& m) { return m.seed; }, -5 },
         { "steps", " 9x", [] (const pl::Model& m) { return m.numSteps; }, 9 },
         { "kauto", "0", [] (const pl::Model& m) { return (int) m.autoKey; }, 0 },
@@ -264,7 +265,7 @@ TEST (State, StoredValuesAreClampedOnRestore)
     for (const auto& c : cases)
     {
         restore (p, editedState (p, [&] (juce::XmlElement& e) { e.setAttribute (c.key, c.stored); }));
-        EXPECT_EQ (c.field (p.model), c.expected) << c.key << "=\"" << c.stored << "\"";
+        EXPECT_EQ (c.field (p.model()), c.expected) << c.key << "=\"" << c.stored << "\"";
     }
 }
 
@@ -279,37 +280,37 @@ TEST (State, MissingModelChildResetsTheModelClearsUndoAndPublishes)
     PlimoProcessor p;
     p.loadPreset (3);
     p.loadPreset (4);
-    ASSERT_EQ (p.undoStack.size(), 2u);
+    ASSERT_EQ (p.edits.undoStack.size(), 2u);
     const int generation = p.snapshotGeneration.load();
 
     restore (p, blockFromXml (*xml));
 
-    EXPECT_EQ (p.model, pl::Model());
-    EXPECT_EQ (p.model.presetName, "Init");
-    EXPECT_EQ (p.model.mode, PlayMode::sequencer);
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_EQ (p.model(), pl::Model());
+    EXPECT_EQ (p.model().presetName, "Init");
+    EXPECT_EQ (p.model().mode, PlayMode::sequencer);
+    EXPECT_TRUE (p.edits.undoStack.empty());
     EXPECT_EQ (p.snapshotGeneration.load(), generation + 1);
-    EXPECT_EQ (p.currentSnapshot.load()->model, pl::Model());
+    EXPECT_EQ (p.snapshots.current()->model, pl::Model());
     EXPECT_FLOAT_EQ (parameter (p, "salida"), -9.0f);
 }
 
 TEST (State, MissingBankRestoresTheDefaultBank)
 {
     PlimoProcessor p;
-    const auto before = p.model;
+    const auto before = p.model();
     ASSERT_NE (before.banks[2], pl::makeDefaultBank()); // the factory preset generated it
 
     restore (p, editedState (p, [] (juce::XmlElement& e) { e.removeAttribute ("v2"); }));
-    EXPECT_EQ (p.model.banks[2], pl::makeDefaultBank());
-    EXPECT_EQ (p.model.banks[1], asStored (before).banks[1]);
-    EXPECT_EQ (p.model.banks[3], asStored (before).banks[3]);
+    EXPECT_EQ (p.model().banks[2], pl::makeDefaultBank());
+    EXPECT_EQ (p.model().banks[1], asStored (before).banks[1]);
+    EXPECT_EQ (p.model().banks[3], asStored (before).banks[3]);
 }
 
 TEST (State, BlocksThatAreNotOursChangeNothing)
 {
     PlimoProcessor p;
     p.loadPreset (2);
-    const auto model = p.model;
+    const auto model = p.model();
     const auto saved = save (p);
     const int generation = p.snapshotGeneration.load();
 
@@ -344,8 +345,8 @@ TEST (State, BlocksThatAreNotOursChangeNothing)
     p.setStateInformation (saved.getData(), -5);
 
     EXPECT_EQ (p.snapshotGeneration.load(), generation);
-    EXPECT_EQ (p.undoStack.size(), 1u);
-    EXPECT_EQ (p.model, model);
+    EXPECT_EQ (p.edits.undoStack.size(), 1u);
+    EXPECT_EQ (p.model(), model);
     EXPECT_EQ (save (p), saved);
 }
 
@@ -366,7 +367,7 @@ TEST (State, NonFiniteStepValuesTakeTheirDefaultsAndPanIsClamped)
         e.setAttribute ("pads", bank);
     }));
 
-    for (const auto* restored : { &p.model.banks[1], &p.model.pads })
+    for (const auto* restored : { &p.model().banks[1], &p.model().pads })
     {
         const auto& b = *restored;
         EXPECT_EQ (b[0].pitch, 0.0f);
@@ -449,16 +450,16 @@ TEST (State, StoredFileIsReloadedWithTheStoredSource)
         e.setAttribute ("steps", 8);
     }));
 
-    ASSERT_NE (p.fileBuffer, nullptr);
-    EXPECT_EQ (p.fileBuffer->getNumSamples(), 48000);
-    EXPECT_TRUE (p.model.live);
-    EXPECT_EQ (p.model.filePath, wav.getFullPathName());
-    EXPECT_EQ (p.model.division, 2);
-    EXPECT_EQ (p.fileChops.numChops, 8);
-    ASSERT_EQ (p.undoStack.size(), 1u);
-    EXPECT_EQ (p.undoStack[0], p.model);
-    EXPECT_EQ (p.currentSnapshot.load()->model, p.model);
-    EXPECT_EQ (p.currentSnapshot.load()->fileBuffer, p.fileBuffer);
+    ASSERT_NE (p.file.fileBuffer, nullptr);
+    EXPECT_EQ (p.file.fileBuffer->getNumSamples(), 48000);
+    EXPECT_TRUE (p.model().live);
+    EXPECT_EQ (p.model().filePath, wav.getFullPathName());
+    EXPECT_EQ (p.model().division, 2);
+    EXPECT_EQ (p.file.fileChops.numChops, 8);
+    ASSERT_EQ (p.edits.undoStack.size(), 1u);
+    EXPECT_EQ (p.edits.undoStack[0], p.model());
+    EXPECT_EQ (p.snapshots.current()->model, p.model());
+    EXPECT_EQ (p.snapshots.current()->fileBuffer, p.file.fileBuffer);
 }
 
 TEST (State, MissingFileKeepsThePathAndTheAudioLoadedBefore)
@@ -468,8 +469,8 @@ TEST (State, MissingFileKeepsThePathAndTheAudioLoadedBefore)
 
     PlimoProcessor p;
     ASSERT_TRUE (p.loadFile (wav));
-    const auto buffer = p.fileBuffer;
-    const auto chops = p.fileChops;
+    const auto buffer = p.file.fileBuffer;
+    const auto chops = p.file.fileChops;
     const auto missing = temp.file ("gone.wav").getFullPathName();
 
     restore (p, editedState (p, [&] (juce::XmlElement& e) {
@@ -477,11 +478,11 @@ TEST (State, MissingFileKeepsThePathAndTheAudioLoadedBefore)
         e.setAttribute ("steps", 5);
     }));
 
-    EXPECT_EQ (p.model.filePath, missing);
-    EXPECT_TRUE (p.undoStack.empty());
-    EXPECT_EQ (p.fileBuffer, buffer);
-    EXPECT_EQ (p.fileChops.numChops, chops.numChops);
-    EXPECT_EQ (std::memcmp (p.fileChops.starts, chops.starts, sizeof (chops.starts)), 0);
+    EXPECT_EQ (p.model().filePath, missing);
+    EXPECT_TRUE (p.edits.undoStack.empty());
+    EXPECT_EQ (p.file.fileBuffer, buffer);
+    EXPECT_EQ (p.file.fileChops.numChops, chops.numChops);
+    EXPECT_EQ (std::memcmp (p.file.fileChops.starts, chops.starts, sizeof (chops.starts)), 0);
 }
 
 TEST (State, RelativeAndForeignPathsAreNotOpened)
@@ -499,9 +500,9 @@ TEST (State, RelativeAndForeignPathsAreNotOpened)
     for (const char* path : { "loop.wav", "./loop.wav", "C:\\Samples\\loop.wav", "\\\\server\\share\\loop.wav" })
     {
         restore (p, editedState (p, [&] (juce::XmlElement& e) { e.setAttribute ("file", path); }));
-        EXPECT_EQ (p.model.filePath, path);
-        EXPECT_EQ (p.fileBuffer, nullptr) << path;
-        EXPECT_TRUE (p.undoStack.empty()) << path;
+        EXPECT_EQ (p.model().filePath, path);
+        EXPECT_EQ (p.file.fileBuffer, nullptr) << path;
+        EXPECT_TRUE (p.edits.undoStack.empty()) << path;
     }
 
     previous.setAsCurrentWorkingDirectory();
@@ -512,7 +513,7 @@ TEST (State, BlocksAboveOneMebibyteAreIgnoredQuickly)
 {
     PlimoProcessor p;
     const int generation = p.snapshotGeneration.load();
-    const auto before = p.model;
+    const auto before = p.model();
 
     const juce::String longName = juce::String::repeatedString ("x", (1 << 20) + 16);
     const auto huge = editedState (p, [&] (juce::XmlElement& e) { e.setAttribute ("preset", longName); });
@@ -524,12 +525,12 @@ TEST (State, BlocksAboveOneMebibyteAreIgnoredQuickly)
 
     EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (elapsed).count(), 50);
     EXPECT_EQ (p.snapshotGeneration.load(), generation);
-    EXPECT_EQ (p.model, before);
+    EXPECT_EQ (p.model(), before);
 
     // A long but legal name below the limit is still restored.
     const juce::String longish = juce::String::repeatedString ("y", 200000);
     restore (p, editedState (p, [&] (juce::XmlElement& e) { e.setAttribute ("preset", longish); }));
-    EXPECT_EQ (p.model.presetName, longish);
+    EXPECT_EQ (p.model().presetName, longish);
 }
 
 TEST (State, DeepNestingAndEntityFloodsAreIgnored)
@@ -561,7 +562,7 @@ TEST (State, DeepNestingAndEntityFloodsAreIgnored)
     for (int i = 0; i < 2000; ++i)
         accented += juce::String::charToString ((juce::juce_wchar) (0xC0 + i % 32));
     restore (p, editedState (p, [&] (juce::XmlElement& e) { e.setAttribute ("preset", accented); }));
-    EXPECT_EQ (p.model.presetName, accented);
+    EXPECT_EQ (p.model().presetName, accented);
 }
 
 TEST (State, RestoreWaitsForTheEditLock)
@@ -574,12 +575,12 @@ TEST (State, RestoreWaitsForTheEditLock)
     const int generation = p.snapshotGeneration.load();
     std::thread host;
     {
-        std::lock_guard<std::recursive_mutex> lock (p.editLock);
+        std::lock_guard<std::recursive_mutex> lock (p.edits.editLock);
         host = std::thread ([&] { restore (p, block); });
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
         EXPECT_EQ (p.snapshotGeneration.load(), generation);
     }
     host.join();
     EXPECT_EQ (p.snapshotGeneration.load(), generation + 1);
-    EXPECT_EQ (p.model, asStored (source.model));
+    EXPECT_EQ (p.model(), asStored (source.model()));
 }

@@ -376,16 +376,16 @@ void checkBank (const pl::Bank& bank)
 
 void checkModel (const PlimoProcessor& p)
 {
-    const auto& m = p.model;
-    require (m.mode >= 0 && m.mode <= 1 && m.division >= 0 && m.division <= 6, "mode or division out of range");
+    const auto& m = p.model();
+    require ((int) m.mode >= 0 && (int) m.mode <= 1 && m.division >= 0 && m.division <= 6, "mode or division out of range");
     require (m.numSteps >= 4 && m.numSteps <= 16 && m.currentBank >= 0 && m.currentBank <= 3, "steps or bank out of range");
-    require (m.padMode >= 0 && m.padMode <= 2 && m.style >= 0 && m.style <= 7, "pad mode or style out of range");
+    require ((int) m.padMode >= 0 && (int) m.padMode <= 2 && m.style >= 0 && m.style <= 7, "pad mode or style out of range");
     require (m.keyRoot >= 0 && m.keyRoot <= 11, "key root out of range");
     require (m.selectedStep >= 0 && m.selectedStep <= 15 && m.selectedPad >= 0 && m.selectedPad <= 15, "selection out of range");
     for (const auto& bank : m.banks)
         checkBank (bank);
     checkBank (m.pads);
-    require (p.undoStack.size() <= 1, "restore left more than one undo entry");
+    require (p.edits.undoStack.size() <= 1, "restore left more than one undo entry");
     for (const char* id : parameterIds)
         require (std::isfinite (p.parameters.getRawParameterValue (id)->load()), "parameter not finite");
 }

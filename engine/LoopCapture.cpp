@@ -1,46 +1,72 @@
-// Live capture of the host input, loop by loop, and the hand-over of finished loops
-// to the analysis thread and the message thread.
-//
-// The audio thread writes one capture buffer while the other holds the last finished
-// loop. A reader (analysis pass, WAV export) marks the buffer it copies in
-// captureReader and then checks that no newer loop has completed; the audio thread,
-// after completing a loop, checks the marks and stores nothing into a marked buffer
-// (that pass is then discarded at its boundary). The marks and the generation are
-// sequentially consistent atomics, so either the reader sees the new generation and
-// gives up, or the audio thread sees the mark and keeps out: no sample is ever read
-// while it is written, and the audio thread never waits.
-#include "PlimoProcessor.h"
+#include "LoopCapture.h"
+#include "ChopLayout.h"
 
-bool PlimoProcessor::writeBufferHeld() const noexcept
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+LoopCapture::LoopCapture (std::atomic<bool>& loopCapturedFlag) noexcept
+    : loopCaptured (loopCapturedFlag)
+{
+}
+
+void LoopCapture::prepare (double sampleRate)
+{
+    captureCapacity = (int) (sampleRate * pl::captureSeconds);
+
+    // Readers copying a finished loop hold this lock; none of them may see the buffers
+    // while they are reallocated.
+    std::lock_guard<std::mutex> resize (captureResizeLock);
+    for (auto& b : captureBuffers)
+    {
+        if (b.getNumChannels() != 2 || b.getNumSamples() != captureCapacity + pl::guardSamples)
+            b.setSize (2, captureCapacity + pl::guardSamples);
+        b.clear();
+    }
+    for (int i = 0; i < 2; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            captureChannels[i][ch] = captureBuffers[i].getWritePointer (ch);
+
+    captureWriteIndex = 0;
+    captureLastLoop = noLoop;
+    captureWritten = 0;
+    capturedLength = 0;
+    capturePassDirty = false;
+    loopCaptured.store (false);
+    capturedLoop.bufferIndex.store (-1);
+    liveChopsMailbox.bufferIndex.store (-1);
+}
+
+bool LoopCapture::writeBufferHeld() const noexcept
 {
     return captureReader[0].load() == captureWriteIndex || captureReader[1].load() == captureWriteIndex;
 }
 
-void PlimoProcessor::completeCapturePass (double samplesPerBeat, const RenderSettings& settings, int division) noexcept
+void LoopCapture::completePass (double samplesPerBeat, const Pattern& pattern) noexcept
 {
     capturedLength = captureWritten;
     captureWriteIndex = 1 - captureWriteIndex;
     captureWritten = 0;
     capturedSamplesPerBeat = samplesPerBeat;
-    capturedStepSamples = settings.stepBeats * samplesPerBeat;
+    capturedStepSamples = pattern.stepBeats * samplesPerBeat;
     loopCaptured.store (true);
     ++captureGeneration;
 
     capturedLoop.bufferIndex.store (1 - captureWriteIndex);
     capturedLoop.length.store (capturedLength);
     capturedLoop.stepSamples.store (capturedStepSamples);
-    capturedLoop.numSteps.store (settings.numSteps);
-    capturedLoop.division.store (division);
+    capturedLoop.numSteps.store (pattern.numSteps);
+    capturedLoop.division.store (pattern.division);
     capturedLoop.generation.store (captureGeneration);
 
-    analysisWakeup.post();
+    completion.post();
 }
 
-void PlimoProcessor::captureBlock (const float* left, const float* right, int n, double startBeat,
-                                   double samplesPerBeat, const Snapshot& snap, const RenderSettings& settings,
-                                   double loopBeats) noexcept
+void LoopCapture::captureBlock (const float* left, const float* right, int n, double startBeat, double samplesPerBeat,
+                                const Pattern& pattern) noexcept
 {
-    const bool frozen = snap.model.freeze;
+    const double loopBeats = pattern.loopBeats;
+    const bool frozen = pattern.frozen;
 
     if (std::abs (loopBeats - captureLoopBeats) > 1e-9)
     {
@@ -84,7 +110,7 @@ void PlimoProcessor::captureBlock (const float* left, const float* right, int n,
                     }
                     else
                     {
-                        completeCapturePass (samplesPerBeat, settings, snap.model.division);
+                        completePass (samplesPerBeat, pattern);
                     }
                     blocked = writeBufferHeld();
                 }
@@ -116,7 +142,28 @@ void PlimoProcessor::captureBlock (const float* left, const float* right, int n,
     }
 }
 
-void PlimoProcessor::publishLiveChops() noexcept
+void LoopCapture::updateLiveChops (int numSteps, bool atTransients, const AnalysisResults& results,
+                                   double sampleRate) noexcept
+{
+    liveChops.buffer = &captureBuffers[1 - captureWriteIndex];
+    liveChops.length = capturedLength;
+    liveChops.sampleRate = sampleRate;
+    liveChops.numChops = numSteps;
+
+    // Transient starts count only for the loop they were found in.
+    int starts[pl::maxSteps];
+    const bool useTransients = atTransients && results.transientGeneration.load() == captureGeneration;
+    for (int i = 0; i < pl::maxSteps; ++i)
+    {
+        starts[i] = results.transientStarts[i].load();
+        liveChops.tuning[i] = results.analysisTuning[i].load();
+    }
+    chops::layOutLiveLoop (liveChops, useTransients ? &starts : nullptr, capturedStepSamples, numSteps, capturedLength);
+
+    publishLiveChops();
+}
+
+void LoopCapture::publishLiveChops() noexcept
 {
     auto& box = liveChopsMailbox;
     const unsigned seq = box.sequence.load (std::memory_order_relaxed);
@@ -127,7 +174,7 @@ void PlimoProcessor::publishLiveChops() noexcept
     box.length.store (liveChops.length, std::memory_order_relaxed);
     box.numChops.store (liveChops.numChops, std::memory_order_relaxed);
     box.captureGeneration.store (captureGeneration, std::memory_order_relaxed);
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < pl::maxSteps; ++i)
     {
         box.starts[i].store (liveChops.starts[i], std::memory_order_relaxed);
         box.lengths[i].store (liveChops.lengths[i], std::memory_order_relaxed);
@@ -137,15 +184,16 @@ void PlimoProcessor::publishLiveChops() noexcept
     box.sequence.store (seq + 2, std::memory_order_release);
 }
 
-bool PlimoProcessor::copyFinishedLoop (int reader, int generation, int bufferIndex, int length,
-                                       juce::AudioBuffer<float>& destination)
+bool LoopCapture::copyFinishedLoop (CaptureReader reader, int generation, int bufferIndex, int length,
+                                    juce::AudioBuffer<float>& destination)
 {
-    if (reader < 0 || reader > 1 || bufferIndex < 0 || bufferIndex > 1 || length <= 0)
+    if (bufferIndex < 0 || bufferIndex > 1 || length <= 0)
         return false;
 
+    const int r = (int) reader;
     std::lock_guard<std::mutex> resize (captureResizeLock);
 
-    captureReader[reader].store (bufferIndex);
+    captureReader[r].store (bufferIndex);
     bool ok = capturedLoop.generation.load() == generation && capturedLoop.bufferIndex.load() == bufferIndex;
 
     if (ok)
@@ -161,11 +209,11 @@ bool PlimoProcessor::copyFinishedLoop (int reader, int generation, int bufferInd
         }
     }
 
-    captureReader[reader].store (-1);
+    captureReader[r].store (-1);
     return ok;
 }
 
-bool PlimoProcessor::copyCapturedLoop (juce::AudioBuffer<float>& destination, ChopView& view)
+bool LoopCapture::copyCapturedLoop (juce::AudioBuffer<float>& destination, ChopView& view, double sampleRate)
 {
     for (int attempt = 0; attempt < 8; ++attempt)
     {
@@ -183,7 +231,7 @@ bool PlimoProcessor::copyCapturedLoop (juce::AudioBuffer<float>& destination, Ch
         v.length = box.length.load (std::memory_order_relaxed);
         v.numChops = box.numChops.load (std::memory_order_relaxed);
         generation = box.captureGeneration.load (std::memory_order_relaxed);
-        for (int i = 0; i < 16; ++i)
+        for (int i = 0; i < pl::maxSteps; ++i)
         {
             v.starts[i] = box.starts[i].load (std::memory_order_relaxed);
             v.lengths[i] = box.lengths[i].load (std::memory_order_relaxed);
@@ -196,12 +244,13 @@ bool PlimoProcessor::copyCapturedLoop (juce::AudioBuffer<float>& destination, Ch
         if (bufferIndex < 0 || v.length <= 0)
             return false;
 
-        // Four samples past the loop keep interpolation at its end inside the copy.
-        if (! copyFinishedLoop (1, generation, bufferIndex, v.length + 4, destination))
+        // Samples past the loop keep interpolation at its end inside the copy.
+        if (! copyFinishedLoop (CaptureReader::message, generation, bufferIndex, v.length + pl::guardSamples,
+                                destination))
             continue;
 
         v.length = juce::jmin (v.length, destination.getNumSamples());
-        v.sampleRate = sampleRate.load();
+        v.sampleRate = sampleRate;
         v.buffer = &destination;
         view = v;
         return true;

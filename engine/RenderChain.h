@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Renderer.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+// The chain every rendered signal takes: the step sequence (or the pad voices) into two
+// wet buffers, the reverb on them, then dry/wet mix and output gain through 30 ms ramps.
+// Playback (processBlock) and the WAV export each own one, so the export sounds like
+// playback by construction.
+class RenderChain
+{
+public:
+    // Sizes the wet buffers for blocks of up to maxBlock samples and resets the voice,
+    // the reverb and the ramps. [host thread, never during processBlock]
+    void prepare (double sampleRate, int maxBlock);
+
+    // Starts the ramps at these values instead of ramping up to them. [message thread,
+    // before the first block of an offline render]
+    void settle (float mix, float gainDb) noexcept;
+
+    // Renders n samples of the pattern into the wet buffers; returns the step playing.
+    // [audio thread, or any thread with its own chain]
+    int renderSequence (const ChopView& source, const RenderSettings& settings, double startBeat, double samplesPerBeat,
+                        int n, int seed) noexcept;
+
+    // Copies the dry input into the wet buffers (no source: the input takes the wet path).
+    void passDry (const float* left, const float* right, int n) noexcept;
+
+    // Reverb on the wet buffers; off (its state kept) at 0.001 and below. [same thread as rendering]
+    void applyReverb (float espacio, int n) noexcept;
+
+    // left/right = ((1 - mix) x dry + mix x wet) x gain, mix and gain ramped over 30 ms;
+    // right is written only when it is a channel of its own. [same thread as rendering]
+    void mixInto (float* left, float* right, bool separateRight, int n, float mix, float gainDb) noexcept;
+
+    float* wetLeftData() noexcept { return wetLeft.data(); }
+    float* wetRightData() noexcept { return wetRight.data(); }
+
+    SequencerVoice sequencerVoice;                 // output state of the step renderer
+    juce::Reverb reverb;
+    std::vector<float> wetLeft, wetRight;          // sized by prepare
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixRamp, outputGainRamp;
+};

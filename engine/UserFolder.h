@@ -1,0 +1,7 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The user folder Documents/VANTE-WORKS/PLIMO, created when missing; it holds the
+// window-scale file and the export folder. [message thread]
+juce::File getUserFolder();
