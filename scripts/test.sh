@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test through ctest:
-# the Release build (all tests, the VST3 host test, the benchmarks built), then the
-# engine tests again under AddressSanitizer and the threaded ones under ThreadSanitizer.
+# the Release build (all tests, the VST3 host test, the benchmarks built), then every
+# suite again under AddressSanitizer, and the threaded suites under ThreadSanitizer.
+# Suites are chosen by their ctest labels (see tests/CMakeLists.txt).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bash "$ROOT/scripts/install-deps.sh"
@@ -15,16 +16,18 @@ configure_and_build "$ROOT/build" all -- -DCMAKE_BUILD_TYPE=Release
 echo "== Release tests"
 (cd "$ROOT/build" && xvfb-run -a ctest --output-on-failure -j "$JOBS" --timeout 300)
 
+# The sanitizer builds leave out the deliverables and the benchmarks: they need only the
+# engine, the editor and the JUCE modules those use.
+SANITIZER_ARGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIMO_BUILD_BENCHMARKS=OFF -DPLIMO_BUILD_DELIVERABLES=OFF)
+
 echo "== AddressSanitizer build"
-configure_and_build "$ROOT/build-asan" plimo_tests plimo_state_fuzz_replay -- \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIMO_SANITIZER=address -DPLIMO_BUILD_BENCHMARKS=OFF
+configure_and_build "$ROOT/build-asan" all -- "${SANITIZER_ARGS[@]}" -DPLIMO_SANITIZER=address
 echo "== AddressSanitizer tests"
 (cd "$ROOT/build-asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1 \
-    ctest --output-on-failure -j "$JOBS" --timeout 600 -R '^(Model|Codec|Generator|BankOps|Renderer|Analysis|Processor|Parameters|Commands|Snapshots|Concurrency|ProcessBlock|Pads|FileLoading|AnalysisThread|State|Export)\.|StateFuzzReplay')
+    xvfb-run -a ctest --output-on-failure -j "$JOBS" --timeout 600 -LE 'allocator|deliverable')
 
 echo "== ThreadSanitizer build"
-configure_and_build "$ROOT/build-tsan" plimo_thread_tests -- \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIMO_SANITIZER=thread -DPLIMO_BUILD_BENCHMARKS=OFF
+configure_and_build "$ROOT/build-tsan" plimo_thread_tests -- "${SANITIZER_ARGS[@]}" -DPLIMO_SANITIZER=thread
 echo "== ThreadSanitizer tests"
 (cd "$ROOT/build-tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp" \
-    ctest --output-on-failure -j "$JOBS" --timeout 600 -R '^threads:')
+    ctest --output-on-failure -j "$JOBS" --timeout 600 -L threads)
