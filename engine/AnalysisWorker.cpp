@@ -94,8 +94,7 @@ void AnalysisWorker::analysePass (int generation)
     bool minor = pl::defaultKeyMinor;
     if (estimateKey (chromaAccumulator, root, minor))
     {
-        published.detectedKeyRoot.store (root);
-        published.detectedKeyMinor.store (minor);
+        published.storeDetectedKey (root, minor);
     }
 
     // Transient starts; the generation goes last so the audio thread never pairs them

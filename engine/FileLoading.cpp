@@ -40,8 +40,7 @@ void PlimoProcessor::computeChops()
     // file is the source.
     if (cut.keyFound && model.autoKey)
     {
-        detectedKeyRoot.store (cut.keyRoot);
-        detectedKeyMinor.store (cut.keyMinor);
+        storeDetectedKey (cut.keyRoot, cut.keyMinor);
     }
     if (! model.live)
         for (int j = 0; j < pl::maxSteps; ++j)

@@ -11,4 +11,6 @@ inline constexpr const char* mix = "mix";
 inline constexpr const char* afinar = "afinar";
 inline constexpr const char* espacio = "espacio";
 inline constexpr const char* salida = "salida";
+// Not one of the eight: the processor's own bypass, which hosts show as their bypass switch.
+inline constexpr const char* bypass = "bypass";
 } // namespace paramid

@@ -42,6 +42,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout createPlimoParameterLayout()
     layout.add (makeParameter (paramid::afinar, "Afinar", 0.0f, 1.0f, 0.001f, 1.0f, 1.0f, true, percentText));
     layout.add (makeParameter (paramid::espacio, "Espacio", 0.0f, 1.0f, 0.001f, 1.0f, 0.15f, true, percentText));
     layout.add (makeParameter (paramid::salida, "Salida", -24.0f, 12.0f, 0.1f, 1.0f, 0.0f, false, decibelText));
+
+    // A bypass of our own, last as the wrapper's would be. With it JUCE's VST3 wrapper
+    // neither adds its own nor parses the private trailer it appends to our state, whose
+    // size field it trusts (a damaged project would crash the host there); bypass then
+    // travels in our own state.
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { paramid::bypass, 1 }, "Bypass", false));
     return layout;
 }
 
@@ -53,6 +59,7 @@ ParameterRefs::ParameterRefs (juce::AudioProcessorValueTreeState& parameters)
       mix (parameters.getRawParameterValue (paramid::mix)),
       afinar (parameters.getRawParameterValue (paramid::afinar)),
       espacio (parameters.getRawParameterValue (paramid::espacio)),
-      salida (parameters.getRawParameterValue (paramid::salida))
+      salida (parameters.getRawParameterValue (paramid::salida)),
+      bypass (parameters.getRawParameterValue (paramid::bypass))
 {
 }

@@ -4,7 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// The eight automatable parameters in host order, with their ranges, defaults and texts.
+// The eight automatable parameters in host order, with their ranges, defaults and texts,
+// then the bypass switch.
 juce::AudioProcessorValueTreeState::ParameterLayout createPlimoParameterLayout();
 
 // The parameter values, looked up once by id; each read is one atomic load of the range
@@ -21,4 +22,5 @@ struct ParameterRefs
     std::atomic<float>* afinar;
     std::atomic<float>* espacio;
     std::atomic<float>* salida;
+    std::atomic<float>* bypass;  // 0 or 1
 };

@@ -51,6 +51,11 @@ juce::AudioProcessorEditor* PlimoProcessor::createEditor()
     return editorFactory != nullptr ? editorFactory (*this) : nullptr;
 }
 
+juce::AudioProcessorParameter* PlimoProcessor::getBypassParameter() const
+{
+    return parameters.getParameter (paramid::bypass);
+}
+
 bool PlimoProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     if (layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())

@@ -61,6 +61,7 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;           // [any]
     void setStateInformation (const void* data, int sizeInBytes) override;     // [host, serialised]
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
 
     bool isStandalone() const noexcept { return standalone; }
 

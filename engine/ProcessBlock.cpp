@@ -68,6 +68,16 @@ void PlimoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     for (int ch = 0; ch < juce::jmin (inputs, buffer.getNumChannels()); ++ch)
         sanitise (buffer.getWritePointer (ch), n);
 
+    // Bypassed: the input passes through as the engine would hand on its dry signal.
+    if (params.bypass->load() >= 0.5f && buffer.getNumChannels() >= 1)
+    {
+        float *left = nullptr, *right = nullptr;
+        conditionInput (buffer, inputs, left, right, n);
+        currentStep.store (-1);
+        midi.clear();
+        return;
+    }
+
     // Not prepared, a block larger than prepared, or nothing published yet: the block
     // leaves as it came in.
     const Snapshot* snap = nullptr;

@@ -16,9 +16,24 @@ struct PublishedValues
     std::atomic<float> hostBpm { 120.0f };            // [audio] host tempo, 30..300
     std::atomic<bool> hostPlaying { false };          // [audio] host transport running
     std::atomic<bool> loopCaptured { false };         // [audio] sets on a completed loop; prepareToPlay clears
-    std::atomic<int> detectedKeyRoot { pl::defaultKeyRoot };    // [analysis] and [message] (file chops)
-    std::atomic<bool> detectedKeyMinor { pl::defaultKeyMinor }; // [analysis] and [message] (file chops)
+    // The detected key: its root (0..11, 0 = C) and mode travel as one value, so a reader
+    // never pairs one estimate's root with another's mode.
+    struct DetectedKey
+    {
+        int root = pl::defaultKeyRoot;
+        bool minor = pl::defaultKeyMinor;
+    };
+    void storeDetectedKey (int root, bool minor) noexcept { detectedKeyCode.store (root + (minor ? 12 : 0)); }
+    DetectedKey detectedKey() const noexcept
+    {
+        const int code = detectedKeyCode.load();
+        return { code % 12, code >= 12 };
+    }
     std::atomic<float> padMeters[pl::maxSteps] {};    // [audio] 1 at a pad start, decaying per block
     std::atomic<int> padAuditionRequest { -1 };       // [message] posts a pad index, [audio] takes it
     std::atomic<float> displayTuning[pl::maxSteps] {}; // [analysis] (live source) and [message] (file source)
+
+private:
+    // [analysis] and [message] (file chops) write; root + 12 for minor keys.
+    std::atomic<int> detectedKeyCode { pl::defaultKeyRoot + (pl::defaultKeyMinor ? 12 : 0) };
 };

@@ -27,10 +27,11 @@ void PlimoProcessor::setStateInformation (const void* data, int sizeInBytes)
     // against the message thread's commands and prepareToPlay.
     const EditStore::Lock lock (edits.editLock);
 
-    if (! isAcceptableStateBlock (data, sizeInBytes))
+    const auto text = readStateText (data, sizeInBytes);
+    if (text.isEmpty())
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = juce::parseXML (text);
     if (xml == nullptr)
         return;
 

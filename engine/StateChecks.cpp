@@ -8,8 +8,8 @@
 
 namespace
 {
-// Our own state is a few kilobytes. Anything much larger is not ours, and JUCE's XML
-// parser gets very slow on long attributes, so such blocks are refused unread.
+// Our own state is a few kilobytes. A text declared much larger is not ours, and JUCE's
+// XML parser gets very slow on long attributes, so such blocks are refused unread.
 constexpr int maxStateBytes = 1 << 20;
 
 // JUCE's XML parser and ValueTree::fromXml recurse once per nesting level. Every element
@@ -24,21 +24,23 @@ constexpr int maxTagOpeners = 256;
 constexpr int64_t entityWorkBudget = (int64_t) 1 << 28;
 } // namespace
 
-// Cheap checks on the raw block, before anything is parsed. Rejects what
-// getXmlFromBinary would reject anyway, plus blocks that would make the parser slow,
-// recurse deeply or expand DTD entities.
-bool isAcceptableStateBlock (const void* data, int sizeInBytes)
+// Cheap checks on the raw block, before anything is parsed. Refuses what JUCE's
+// getXmlFromBinary would refuse, plus blocks that would make the parser slow, recurse
+// deeply or expand DTD entities. Every read stays inside the block as given and inside
+// the text length its header declares: a host may hand on a size larger than the real
+// data (JUCE's VST3 wrapper does after a damaged private-data trailer).
+juce::String readStateText (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > maxStateBytes)
-        return false;
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
 
     const auto* bytes = static_cast<const uint8_t*> (data);
     if (juce::ByteOrder::littleEndianInt (bytes) != 0x21324356u)
-        return false;
+        return {};
 
     const auto declared = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (declared <= 0)
-        return false;
+    if (declared <= 0 || declared > maxStateBytes)
+        return {};
 
     // The text ends at the declared length, the end of the block or the first zero byte.
     const auto* text = reinterpret_cast<const char*> (bytes + 8);
@@ -47,7 +49,7 @@ bool isAcceptableStateBlock (const void* data, int sizeInBytes)
     const int length = zero != nullptr ? (int) (zero - text) : available;
 
     if (length <= 0 || ! juce::CharPointer_UTF8::isValidString (text, length))
-        return false;
+        return {};
 
     int openers = 0;
     int64_t entities = 0;
@@ -56,17 +58,19 @@ bool isAcceptableStateBlock (const void* data, int sizeInBytes)
         if (text[i] == '<')
         {
             if (++openers > maxTagOpeners)
-                return false;
+                return {};
 
             if (i + 2 < length && text[i + 1] == '!' && (text[i + 2] == 'D' || text[i + 2] == 'd'))
-                return false; // a DTD: entity definitions are not part of our format
+                return {}; // a DTD: entity definitions are not part of our format
         }
         else if (text[i] == '&')
         {
             ++entities;
         }
     }
-    return entities * length <= entityWorkBudget;
+    if (entities * length > entityWorkBudget)
+        return {};
+    return juce::String::fromUTF8 (text, length);
 }
 
 //==============================================================================

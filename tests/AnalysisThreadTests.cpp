@@ -114,8 +114,8 @@ TEST (AnalysisThread, DetectsTheKeyAndTransientsOfCapturedLoops)
     p.setPlayHead (nullptr);
     ASSERT_GE (p.capture.capturedLoop.generation.load(), 3);
 
-    EXPECT_TRUE (waitFor ([&] { return p.detectedKeyRoot.load() == 0 && ! p.detectedKeyMinor.load(); }))
-        << "root " << p.detectedKeyRoot.load() << " minor " << p.detectedKeyMinor.load();
+    EXPECT_TRUE (waitFor ([&] { return p.detectedKey().root == 0 && ! p.detectedKey().minor; }))
+        << "root " << p.detectedKey().root << " minor " << p.detectedKey().minor;
     EXPECT_TRUE (waitFor ([&] { return p.analysis.results.transientGeneration.load() == p.capture.capturedLoop.generation.load(); }));
     for (int j = 0; j < 16; ++j)
     {
@@ -158,7 +158,7 @@ TEST (AnalysisThread, ManualKeyStillDetectsButTunesToTheModelKey)
     playLive (p, head, 120.0, 2.5, 512, tone, clock);
     p.setPlayHead (nullptr);
 
-    EXPECT_TRUE (waitFor ([&] { return p.detectedKeyRoot.load() == root && p.detectedKeyMinor.load() == minor; }));
+    EXPECT_TRUE (waitFor ([&] { return p.detectedKey().root == root && p.detectedKey().minor == minor; }));
     EXPECT_TRUE (waitFor ([&]
     {
         for (int j = 0; j < 4; ++j)
@@ -236,8 +236,8 @@ TEST (AnalysisThread, SilentLoopKeepsTheKeyAndZeroesTheTunedChops)
     }));
     for (int j = 6; j < 16; ++j)
         EXPECT_EQ (p.analysis.results.analysisTuning[j].load(), 0.5f) << j;
-    EXPECT_EQ (p.detectedKeyRoot.load(), 9);
-    EXPECT_TRUE (p.detectedKeyMinor.load());
+    EXPECT_EQ (p.detectedKey().root, 9);
+    EXPECT_TRUE (p.detectedKey().minor);
 }
 
 TEST (AnalysisThread, UnusableLoopsAreSkipped)
@@ -273,8 +273,8 @@ TEST (AnalysisThread, UnusableLoopsAreSkipped)
     for (size_t i = 0; i < processors.size(); ++i)
     {
         const auto& p = *processors[i];
-        EXPECT_EQ (p.detectedKeyRoot.load(), 9) << cases[i].what;
-        EXPECT_TRUE (p.detectedKeyMinor.load()) << cases[i].what;
+        EXPECT_EQ (p.detectedKey().root, 9) << cases[i].what;
+        EXPECT_TRUE (p.detectedKey().minor) << cases[i].what;
         EXPECT_EQ (p.analysis.results.transientGeneration.load(), -1) << cases[i].what;
         EXPECT_EQ (p.analysis.results.analysisTuning[0].load(), 0.25f) << cases[i].what;
     }
@@ -297,14 +297,14 @@ TEST (AnalysisThread, ShortCapturedLoopsAreSkippedLongerOnesAnalysed)
     ASSERT_LT (p.capture.capturedLoop.length.load(), 2048);
     std::this_thread::sleep_for (std::chrono::milliseconds (700));
     EXPECT_EQ (p.analysis.results.transientGeneration.load(), -1);
-    EXPECT_EQ (p.detectedKeyRoot.load(), 9);
-    EXPECT_TRUE (p.detectedKeyMinor.load());
+    EXPECT_EQ (p.detectedKey().root, 9);
+    EXPECT_TRUE (p.detectedKey().minor);
 
     setModel (p, [] (pl::Model& m) { m.numSteps = 16; });
     playLive (p, head, 300.0, 3.0, 256, signal, clock);
     p.setPlayHead (nullptr);
     EXPECT_TRUE (waitFor ([&] { return p.analysis.results.transientGeneration.load() > 0; }));
-    EXPECT_TRUE (waitFor ([&] { return p.detectedKeyRoot.load() == 0 && ! p.detectedKeyMinor.load(); }));
+    EXPECT_TRUE (waitFor ([&] { return p.detectedKey().root == 0 && ! p.detectedKey().minor; }));
 }
 
 TEST (AnalysisThread, DestroyingAWaitingProcessorIsQuick)

@@ -358,8 +358,8 @@ TEST (FileLoading, AutomaticKeyPublishesTheFileKey)
         PlimoProcessor p;
         p.applyEdit ([] (pl::Model& m) { m.autoKey = true; m.keyRoot = 6; m.keyMinor = false; m.division = 3; }, false);
         ASSERT_TRUE (p.loadFile (chord));
-        EXPECT_EQ (p.detectedKeyRoot.load(), 0);
-        EXPECT_FALSE (p.detectedKeyMinor.load());
+        EXPECT_EQ (p.detectedKey().root, 0);
+        EXPECT_FALSE (p.detectedKey().minor);
         for (int j = 0; j < 16; ++j)
             EXPECT_FLOAT_EQ (p.file.fileChops.tuning[j], expectedTuning (p, j, 0, false)) << j;
     }
@@ -367,11 +367,10 @@ TEST (FileLoading, AutomaticKeyPublishesTheFileKey)
         // Manual key: the detected key is left alone and the chops follow the model's key.
         PlimoProcessor p;
         p.applyEdit ([] (pl::Model& m) { m.autoKey = false; m.keyRoot = 6; m.keyMinor = false; m.division = 3; }, false);
-        p.detectedKeyRoot.store (5);
-        p.detectedKeyMinor.store (true);
+        p.storeDetectedKey (5, true);
         ASSERT_TRUE (p.loadFile (chord));
-        EXPECT_EQ (p.detectedKeyRoot.load(), 5);
-        EXPECT_TRUE (p.detectedKeyMinor.load());
+        EXPECT_EQ (p.detectedKey().root, 5);
+        EXPECT_TRUE (p.detectedKey().minor);
         for (int j = 0; j < 16; ++j)
             EXPECT_FLOAT_EQ (p.file.fileChops.tuning[j], expectedTuning (p, j, 6, false)) << j;
     }
@@ -385,9 +384,9 @@ TEST (FileLoading, NoKeyFoundMeansAMinorWithAutomaticKey)
 
     PlimoProcessor p;
     p.applyEdit ([] (pl::Model& m) { m.autoKey = true; m.keyRoot = 6; m.keyMinor = false; m.division = 3; }, false);
-    p.detectedKeyRoot.store (5);
+    p.storeDetectedKey (5, p.detectedKey().minor);
     ASSERT_TRUE (p.loadFile (tone));
-    EXPECT_EQ (p.detectedKeyRoot.load(), 5);
+    EXPECT_EQ (p.detectedKey().root, 5);
     ASSERT_NE (expectedTuning (p, 0, 9, true), expectedTuning (p, 0, 6, false)) << "the keys must tune differently";
     EXPECT_FLOAT_EQ (p.file.fileChops.tuning[0], expectedTuning (p, 0, 9, true));
 }

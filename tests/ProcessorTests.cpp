@@ -133,8 +133,16 @@ TEST (Parameters, TableAsHostsSeeIt)
         { "salida", "Salida", -24.0f, 12.0f, 0.1f, 1.0f, 0.0f, "0.0 dB" },
     };
 
+    // The eight, then the processor's own bypass, which hosts show as their bypass switch.
     const auto& all = p.getParameters();
-    ASSERT_EQ (all.size(), 8);
+    ASSERT_EQ (all.size(), 9);
+    auto* bypass = dynamic_cast<juce::AudioParameterBool*> (all[8]);
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass->getParameterID(), "bypass");
+    EXPECT_EQ (bypass->getName (100), "Bypass");
+    EXPECT_FALSE (bypass->get());
+    EXPECT_EQ (p.getBypassParameter(), bypass);
+
     for (int i = 0; i < 8; ++i)
     {
         const auto& c = cases[i];
@@ -196,5 +204,45 @@ TEST (Parameters, TypedTextRoundTrips)
         // What a host shows for the value it just parsed reads back the same way.
         const auto shown = param->getText (normalised, 0);
         EXPECT_NEAR (param->getValueForText (shown), normalised, 1e-3f) << c.id;
+    }
+}
+
+TEST (Processor, BypassPassesTheInputThrough)
+{
+    struct Case
+    {
+        const char* what;
+        juce::AudioChannelSet input;
+    };
+    for (const auto& c : { Case { "stereo", juce::AudioChannelSet::stereo() }, Case { "mono", juce::AudioChannelSet::mono() } })
+    {
+        PlimoProcessor p;
+        auto layout = p.getBusesLayout();
+        layout.inputBuses.getReference (0) = c.input;
+        ASSERT_TRUE (p.setBusesLayout (layout)) << c.what;
+        p.prepareToPlay (48000.0, 256);
+        p.parameters.getParameter ("bypass")->setValueNotifyingHost (1.0f);
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 8; ++block)
+        {
+            for (int i = 0; i < 256; ++i)
+            {
+                buffer.setSample (0, i, 0.5f * std::sin (0.01f * (float) (block * 256 + i)));
+                buffer.setSample (1, i, 0.25f);
+            }
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            p.processBlock (buffer, midi);
+            EXPECT_TRUE (midi.isEmpty());
+            for (int i = 0; i < 256; ++i)
+            {
+                const float in = 0.5f * std::sin (0.01f * (float) (block * 256 + i));
+                ASSERT_EQ (buffer.getSample (0, i), in) << c.what;
+                // A mono input feeds both outputs, as it does when the engine runs.
+                ASSERT_EQ (buffer.getSample (1, i), c.input == juce::AudioChannelSet::mono() ? in : 0.25f) << c.what;
+            }
+        }
+        EXPECT_EQ (p.currentStep.load(), -1);
     }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 using testing_support::TempFolder;
@@ -196,7 +197,7 @@ TEST (State, SavedXmlHasTheExactAttributesInOrder)
         ids.add (param->getStringAttribute ("id"));
     }
     ids.sort (false);
-    EXPECT_EQ (ids.joinIntoString (","), "afinar,density,espacio,fade,human,mix,salida,swing");
+    EXPECT_EQ (ids.joinIntoString (","), "afinar,bypass,density,espacio,fade,human,mix,salida,swing");
 }
 
 TEST (State, BinaryBlockLayout)
@@ -431,7 +432,7 @@ TEST (State, ParameterValuesAreKeptFiniteAndInRange)
     const auto again = save (p);
     const auto savedXml = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
     const auto* savedParams = savedXml->getChildByName ("PLIMOPARAMS");
-    EXPECT_EQ (savedParams->getNumChildElements(), 8);
+    EXPECT_EQ (savedParams->getNumChildElements(), 9);
     for (auto* param : savedParams->getChildIterator())
         EXPECT_TRUE (param->hasTagName ("PARAM") && param->getStringAttribute ("id") != "unknown");
 }
@@ -531,6 +532,25 @@ TEST (State, BlocksAboveOneMebibyteAreIgnoredQuickly)
     const juce::String longish = juce::String::repeatedString ("y", 200000);
     restore (p, editedState (p, [&] (juce::XmlElement& e) { e.setAttribute ("preset", longish); }));
     EXPECT_EQ (p.model().presetName, longish);
+}
+
+// A host may hand on a size larger than the real data (JUCE's VST3 wrapper does after a
+// damaged private-data trailer): reads stay inside the text length the block declares.
+// The copy is exactly as long as the block, so AddressSanitizer runs catch any read past it.
+TEST (State, ReadsStayInsideTheDeclaredTextWhenTheSizeIsOverstated)
+{
+    PlimoProcessor a;
+    a.applyEdit ([] (pl::Model& m) { m.presetName = "Bounded"; }, false);
+    a.parameters.getParameter ("bypass")->setValueNotifyingHost (1.0f);
+    const auto block = save (a);
+
+    std::unique_ptr<char[]> exact (new char[block.getSize()]);
+    std::memcpy (exact.get(), block.getData(), block.getSize());
+
+    PlimoProcessor b;
+    b.setStateInformation (exact.get(), (int) block.getSize() + 4000);
+    EXPECT_EQ (b.model().presetName, "Bounded");
+    EXPECT_TRUE (b.getBypassParameter()->getValue() >= 0.5f) << "bypass travels with the state";
 }
 
 TEST (State, DeepNestingAndEntityFloodsAreIgnored)

@@ -34,7 +34,7 @@ const char* const modelKeys[24] = { "mode", "div", "steps", "v0", "v1", "v2", "v
                                     "pads", "pmode", "vel", "choke", "style", "seed", "kauto", "kroot",
                                     "kmin", "tune", "live", "freeze", "file", "preset", "sel", "selp" };
 
-const char* const parameterIds[8] = { "fade", "swing", "human", "density", "mix", "afinar", "espacio", "salida" };
+const char* const parameterIds[9] = { "fade", "swing", "human", "density", "mix", "afinar", "espacio", "salida", "bypass" };
 
 // Reads the fuzz input as a stream of small choices; past its end it gives zeros.
 struct Input
@@ -346,7 +346,7 @@ void checkSavedState (PlimoProcessor& p)
     require (xml->hasTagName ("PLIMOSTATE") && xml->getNumChildElements() == 2, "saved root is not a PLIMOSTATE");
 
     const auto* params = xml->getChildElement (0);
-    require (params->hasTagName ("PLIMOPARAMS") && params->getNumChildElements() == 8, "saved parameters malformed");
+    require (params->hasTagName ("PLIMOPARAMS") && params->getNumChildElements() == 9, "saved parameters malformed");
     for (auto* param : params->getChildIterator())
         require (std::isfinite (param->getDoubleAttribute ("value", 0.0)), "saved parameter not finite");
 

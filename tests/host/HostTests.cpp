@@ -1,47 +1,10 @@
 // The VST3 module as a host sees it: loaded from disk through JUCE's VST3 hosting.
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "HostSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+using namespace host_support;
 
-namespace
-{
-struct Vst3Module
-{
-    juce::VST3PluginFormat format;
-    juce::PluginDescription description;
-
-    Vst3Module()
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, PLIMO_VST3_PATH);
-        if (! found.isEmpty())
-            description = *found.getFirst();
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> create()
-    {
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (description, 48000.0, 512, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
-    }
-};
-
-void prepare (juce::AudioPluginInstance& p)
-{
-    p.setPlayConfigDetails (2, 2, 48000.0, 512);
-    p.prepareToPlay (48000.0, 512);
-}
-
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, const juce::String& name)
-{
-    for (auto* param : p.getParameters())
-        if (param->getName (100) == name)
-            return param;
-    return nullptr;
-}
-} // namespace
 
 TEST (HostVst3, DescribesItselfAsTheModule)
 {
@@ -130,14 +93,4 @@ TEST (HostVst3, StateMovesBetweenInstances)
     juce::MemoryBlock stateB;
     b->getStateInformation (stateB);
     EXPECT_EQ (stateA, stateB);
-}
-
-int main (int argc, char** argv)
-{
-    char pattern[] = "/tmp/plimo-host-home-XXXXXX";
-    if (const char* home = mkdtemp (pattern))
-        setenv ("HOME", home, 1);
-    testing::InitGoogleTest (&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
 }
