@@ -18,24 +18,17 @@ void SnapshotExchange::publish (std::unique_ptr<Snapshot> snapshot)
     currentSnapshot.exchange (snapshot.get());
     snapshotHistory.push_back (std::move (snapshot));
 
-    // Keep the newest 48. An older one that a reader still marks stays until a later
-    // publication finds it free.
-    while (snapshotHistory.size() > keptSnapshots)
+    // Every older snapshot that no reader marks goes at once: a reader that has not yet
+    // marked it will find it no longer current when it checks, and never touches it.
+    // One still marked stays until a later publication finds it free. So a loaded
+    // file's audio lives only as long as something still plays or reads it.
+    const Snapshot* newest = snapshotHistory.back().get();
+    for (auto it = snapshotHistory.begin(); it != snapshotHistory.end();)
     {
-        size_t older = snapshotHistory.size() - keptSnapshots;
-        auto it = snapshotHistory.begin();
-        bool erased = false;
-        for (; older > 0; --older, ++it)
-        {
-            if (! isMarked (it->get()))
-            {
-                snapshotHistory.erase (it);
-                erased = true;
-                break;
-            }
-        }
-        if (! erased)
-            break;
+        if (it->get() != newest && ! isMarked (it->get()))
+            it = snapshotHistory.erase (it);
+        else
+            ++it;
     }
 
     generation.fetch_add (1);

@@ -20,7 +20,8 @@ enum class SnapshotReader : int
 // A reader marks the snapshot it uses and then checks that it is still current; a
 // publication never frees a marked snapshot. Either the reader sees the newer pointer
 // and tries again, or the publisher sees the mark and keeps the snapshot: no reader ever
-// sees a freed one, and readers never wait. Publication keeps the newest 48.
+// sees a freed one, and readers never wait. Publication keeps only the current snapshot
+// and the ones still marked.
 class SnapshotExchange
 {
 public:
@@ -66,8 +67,6 @@ public:
         for (const auto& s : snapshotHistory)
             visit (static_cast<const Snapshot*> (s.get()));
     }
-
-    static constexpr size_t keptSnapshots = 48;
 
 private:
     static constexpr int numSlots = 6; // audio, analysis, then spare marks for host threads

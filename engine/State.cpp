@@ -54,13 +54,18 @@ void PlimoProcessor::setStateInformation (const void* data, int sizeInBytes)
         const juce::File stored (edits.model.filePath);
         if (stored.existsAsFile())
         {
-            const pl::Model restored = edits.model;
-            loadFile (stored);
-            // The loader switches the source to the file; the stored source wins.
-            edits.model = restored;
+            auto audio = FileSource::readAudio (stored);
+            if (audio.buffer != nullptr)
+            {
+                // The stored source stays as stored; reloading its file is the one undo
+                // step a restore leaves.
+                file.take (std::move (audio), stored);
+                edits.pushUndo();
+            }
             computeChops();
         }
     }
 
+    // The whole restore is one publication.
     publishSnapshot();
 }

@@ -104,24 +104,21 @@ TEST (Commands, PresetAndGeneratedNames)
     EXPECT_LT (p.model().seed, 1 << 30);
 }
 
-TEST (Snapshots, HistoryKeepsTheNewestFortyEight)
+TEST (Snapshots, AReplacedSnapshotNoReaderHoldsIsReleasedAtOnce)
 {
     PlimoProcessor p;
     const Snapshot* first = p.snapshots.current();
-    for (int i = 0; i < 47; ++i)
-        p.publishSnapshot();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (p.snapshots.retainedCount(), 1u);
 
-    EXPECT_EQ (p.snapshots.retainedCount(), 48u);
-    EXPECT_TRUE (p.snapshots.isRetained (first));
-
-    p.publishSnapshot(); // the 49th publication
-    EXPECT_EQ (p.snapshots.retainedCount(), 48u);
+    p.publishSnapshot();
     EXPECT_FALSE (p.snapshots.isRetained (first));
     EXPECT_TRUE (p.snapshots.isRetained (p.snapshots.current()));
-    EXPECT_EQ (p.snapshotGeneration.load(), 49);
+    EXPECT_EQ (p.snapshots.retainedCount(), 1u);
+    EXPECT_EQ (p.snapshotGeneration.load(), 2);
 }
 
-TEST (Snapshots, ASnapshotInUseOutlivesTheHistory)
+TEST (Snapshots, ASnapshotInUseOutlivesLaterPublications)
 {
     PlimoProcessor p;
     auto read = std::make_unique<SnapshotExchange::ScopedRead> (p.snapshots);
@@ -129,12 +126,13 @@ TEST (Snapshots, ASnapshotInUseOutlivesTheHistory)
     for (int i = 0; i < 200; ++i)
         p.applyEdit ([i] (pl::Model& m) { m.seed = i; }, false);
 
-    // Still alive (AddressSanitizer runs check this read) and still owned by the history.
+    // Still alive (AddressSanitizer runs check this read) and still owned by the exchange.
     EXPECT_EQ (held->model.presetName, "Perreo Stutter 01");
     EXPECT_TRUE (p.snapshots.isRetained (held));
-    EXPECT_EQ (p.snapshots.retainedCount(), 49u);
+    EXPECT_EQ (p.snapshots.retainedCount(), 2u);
 
     read.reset();
     p.publishSnapshot();
-    EXPECT_EQ (p.snapshots.retainedCount(), 48u);
+    EXPECT_FALSE (p.snapshots.isRetained (held));
+    EXPECT_EQ (p.snapshots.retainedCount(), 1u);
 }

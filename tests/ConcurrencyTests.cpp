@@ -64,33 +64,94 @@ TEST (Concurrency, EditsPublishedWhileTheAudioThreadPlays)
     p.setPlayHead (nullptr);
 
     EXPECT_TRUE (finite.load());
-    EXPECT_LE (p.snapshots.retainedCount(), 50u);
+    // Only what a reader still marked at the last publication is left, and that goes with
+    // the next one.
+    EXPECT_LE (p.snapshots.retainedCount(), 3u);
+    p.publishSnapshot();
+    EXPECT_LE (p.snapshots.retainedCount(), 2u);
 }
 
+// Saves on a host thread while the message thread edits and the audio thread plays: each
+// saved block restores to one model as it was published, never a mix of two edits (each
+// edit sets a preset name and a seed that belong together).
 TEST (Concurrency, StateSavedOnAHostThreadWhileTheModelIsEdited)
 {
     PlimoProcessor p;
-    std::atomic<bool> stop { false };
-    std::atomic<int> saves { 0 };
-    std::atomic<bool> allValid { true };
+    p.prepareToPlay (48000.0, 256);
+    std::atomic<bool> editing { true };
+    std::atomic<int> blocksDuringEdits { 0 };
 
-    std::thread host ([&]
+    std::thread audio ([&]
     {
-        while (! stop.load() || saves.load() < 20)
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        while (editing.load())
         {
-            juce::MemoryBlock block;
-            p.getStateInformation (block);
-            if (block.getSize() < 16)
-                allValid.store (false);
-            saves.fetch_add (1);
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            blocksDuringEdits.fetch_add (1);
         }
     });
 
-    for (int i = 0; i < 500; ++i)
-        p.applyEdit ([i] (pl::Model& m) { m.presetName = "Edit " + juce::String (i); m.seed = i; }, true);
+    std::vector<juce::MemoryBlock> saved;
+    std::thread host ([&]
+    {
+        while (editing.load() || saved.size() < 20)
+        {
+            juce::MemoryBlock block;
+            p.getStateInformation (block);
+            saved.push_back (std::move (block));
+        }
+    });
 
-    stop.store (true);
+    while (blocksDuringEdits.load() < 5)
+        std::this_thread::yield();
+    for (int i = 0; i < 500; ++i)
+        p.applyEdit ([i] (pl::Model& m) { m.presetName = "Edit " + juce::String (i); m.seed = 1000 + i; }, true);
+    const int blocksBefore = blocksDuringEdits.load();
+    editing.store (false);
     host.join();
-    EXPECT_TRUE (allValid.load());
-    EXPECT_GE (saves.load(), 20);
+    audio.join();
+
+    EXPECT_GT (blocksBefore, 5) << "the audio thread played while the model was edited";
+    ASSERT_GE (saved.size(), 20u);
+    int edited = 0;
+    for (const auto& block : saved)
+    {
+        PlimoProcessor restored;
+        restored.setStateInformation (block.getData(), (int) block.getSize());
+        const auto& m = restored.model();
+        if (m.presetName == "Perreo Stutter 01")
+        {
+            EXPECT_EQ (m.seed, 11);
+            continue;
+        }
+        ++edited;
+        EXPECT_EQ (m.presetName, "Edit " + juce::String (m.seed - 1000));
+    }
+    EXPECT_GT (edited, 0) << "some saves overlapped the edits";
+}
+
+// The analysis thread and the file's chop computation both publish the detected key; a
+// reader sees the root and mode of one estimate, never a root of one with the mode of
+// another.
+TEST (Concurrency, TheDetectedKeyIsReadAsOnePair)
+{
+    PlimoProcessor p;
+    std::atomic<bool> stop { false };
+    std::thread writer ([&]
+    {
+        for (int i = 0; ! stop.load(); ++i)
+            p.storeDetectedKey (i % 2 == 0 ? 0 : 9, i % 2 != 0); // C major, A minor
+    });
+
+    int mixed = 0;
+    for (int i = 0; i < 200000; ++i)
+    {
+        const auto key = p.detectedKey();
+        mixed += (key.root == 0) == key.minor ? 1 : 0;
+    }
+    stop.store (true);
+    writer.join();
+    EXPECT_EQ (mixed, 0);
 }

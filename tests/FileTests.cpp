@@ -493,6 +493,8 @@ TEST (FileLoading, NoSnapshotPairsABufferWithAnotherFilesChops)
     setGrid (p, 3, 16);
     ASSERT_TRUE (p.loadFile (writeWav (folder.file ("long 120BPM.wav"), constant (2, 64000, 0.3f), 8000.0, 16)));
     ASSERT_EQ (p.file.fileChops.starts[15], 60000);
+    // A reader still playing the long file keeps its snapshot alive through the next load.
+    SnapshotExchange::ScopedRead stillPlaying (p.snapshots);
     ASSERT_TRUE (p.loadFile (writeWav (folder.file ("short 120BPM.wav"), constant (2, 8000, 0.3f), 8000.0, 16)));
 
     int withFile = 0;
@@ -711,4 +713,42 @@ TEST (FileLoading, TruncatedCompressedFilesNeverCrash)
             }
         }
     }
+}
+
+// Each snapshot shares the audio of its file; a replaced snapshot that nothing reads is
+// released at once, so loading file after file (or restoring a project that reloads
+// one) never piles up old audio.
+TEST (FileLoading, RepeatedLoadsAndRestoresKeepAtMostTwoBuffersAlive)
+{
+    TempFolder folder;
+    PlimoProcessor p;
+    std::vector<std::weak_ptr<juce::AudioBuffer<float>>> loaded;
+    auto alive = [&loaded]
+    {
+        int n = 0;
+        for (const auto& w : loaded)
+            n += w.expired() ? 0 : 1;
+        return n;
+    };
+
+    for (int i = 0; i < 60; ++i)
+    {
+        const auto wav = writeWav (folder.file ("take " + juce::String (i) + ".wav"), constant (2, 16000, 0.1f + 0.01f * (float) i), 8000.0, 16);
+        ASSERT_TRUE (p.loadFile (wav));
+        loaded.push_back (p.file.fileBuffer);
+        p.applyEdit ([i] (pl::Model& m) { m.seed = i; }, true); // undo entries keep models, not audio
+        ASSERT_LE (alive(), 2) << "after load " << i;
+    }
+
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    for (int i = 0; i < 20; ++i)
+    {
+        const int generation = p.snapshotGeneration.load();
+        p.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (p.snapshotGeneration.load(), generation + 1) << "a restore publishes once";
+        loaded.push_back (p.file.fileBuffer);
+        ASSERT_LE (alive(), 2) << "after restore " << i;
+    }
+    EXPECT_EQ (p.snapshots.retainedCount(), 1u);
 }
