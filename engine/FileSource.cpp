@@ -1,5 +1,6 @@
 // Reading an audio file into memory as the file source.
 #include "FileSource.h"
+#include "SoundShaping.h"
 
 #include <cmath>
 #include <new>
@@ -58,6 +59,11 @@ std::shared_ptr<juce::AudioBuffer<float>> readSamples (const juce::File& file, d
         return nullptr;
     if (reader->numChannels == 1)
         buffer->copyFrom (1, 0, *buffer, 0, 0, n);
+
+    // A float file may hold NaN, infinities or absurd values; they would reach the voices'
+    // filters and the reverb and stay there.
+    for (int ch = 0; ch < 2; ++ch)
+        shaping::boundSamples (buffer->getWritePointer (ch), n);
 
     // Report n samples but keep the zeros behind them: interpolation may look one
     // sample past the end.

@@ -11,27 +11,6 @@ namespace
 // loop index and are never a real project position.
 constexpr double maxSaneBeat = 1.0e12;
 
-// Replaces non-finite input samples by silence so that nothing downstream (capture,
-// reverb state, filters) is poisoned by one bad sample.
-void sanitise (float* data, int n) noexcept
-{
-    // A branch-free scan of the exponent bits (vectorises); the rare bad block is then
-    // repaired sample by sample.
-    uint32_t bad = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        uint32_t bits;
-        std::memcpy (&bits, data + i, sizeof (bits));
-        bad |= (uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
-    }
-    if (bad == 0)
-        return;
-
-    for (int i = 0; i < n; ++i)
-        if (! std::isfinite (data[i]))
-            data[i] = 0.0f;
-}
-
 using shaping::finiteOr;
 } // namespace
 
@@ -65,8 +44,10 @@ void PlimoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     for (int ch = inputs; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, n);
+    // One bad input sample must not poison capture, filters or the reverb state, nor
+    // overflow on its way out.
     for (int ch = 0; ch < juce::jmin (inputs, buffer.getNumChannels()); ++ch)
-        sanitise (buffer.getWritePointer (ch), n);
+        shaping::boundSamples (buffer.getWritePointer (ch), n);
 
     // Bypassed: the input passes through as the engine would hand on its dry signal.
     if (params.bypass->load() >= 0.5f && buffer.getNumChannels() >= 1)

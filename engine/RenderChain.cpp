@@ -40,8 +40,19 @@ void RenderChain::applyReverb (float espacio, int n) noexcept
 {
     if (espacio > 0.001f)
     {
+        // The reverb keeps whatever it is fed in its combs until reset: it only ever gets
+        // finite, bounded samples, and should its state still go bad it starts afresh, so
+        // the output is finite again within the block.
+        shaping::boundSamples (wetLeft.data(), n);
+        shaping::boundSamples (wetRight.data(), n);
         reverb.setParameters (shaping::reverbParameters (espacio));
         reverb.processStereo (wetLeft.data(), wetRight.data(), n);
+        if (shaping::hasNonFinite (wetLeft.data(), n) || shaping::hasNonFinite (wetRight.data(), n))
+        {
+            reverb.reset();
+            juce::FloatVectorOperations::clear (wetLeft.data(), n);
+            juce::FloatVectorOperations::clear (wetRight.data(), n);
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // Sound shaping shared by the step renderer and the pad voices.
 namespace shaping
@@ -63,6 +65,53 @@ inline float safeSemitones (float s) noexcept
 {
     if (! std::isfinite (s)) return 0.0f;
     return s < -96.0f ? -96.0f : (s > 96.0f ? 96.0f : s);
+}
+
+// The largest sample magnitude the engine passes on: 60 dB above full scale, far beyond
+// real audio, low enough that no gain, filter or reverb downstream can overflow.
+inline constexpr float sampleLimit = 1000.0f;
+
+// Keeps a block of samples finite and bounded: NaN and infinities become silence,
+// anything louder than sampleLimit is held there. A branch-free scan of the magnitude
+// bits (it vectorises) finds the rare bad block, which is then repaired sample by sample.
+// Returns true when something had to be repaired. [any thread; no allocation]
+inline bool boundSamples (float* data, int n) noexcept
+{
+    uint32_t limitBits;
+    std::memcpy (&limitBits, &sampleLimit, sizeof (limitBits));
+    uint32_t bad = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, data + i, sizeof (bits));
+        bad |= (uint32_t) ((bits & 0x7fffffffu) > limitBits); // NaN and inf compare above too
+    }
+    if (bad == 0)
+        return false;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (! std::isfinite (data[i]))
+            data[i] = 0.0f;
+        else if (data[i] > sampleLimit)
+            data[i] = sampleLimit;
+        else if (data[i] < -sampleLimit)
+            data[i] = -sampleLimit;
+    }
+    return true;
+}
+
+// True when a block holds a NaN or an infinity. [any thread; no allocation]
+inline bool hasNonFinite (const float* data, int n) noexcept
+{
+    uint32_t bad = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, data + i, sizeof (bits));
+        bad |= (uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
+    }
+    return bad != 0;
 }
 
 // A parameter value that may have arrived as NaN from a host, with its fallback.

@@ -752,3 +752,41 @@ TEST (FileLoading, RepeatedLoadsAndRestoresKeepAtMostTwoBuffersAlive)
     }
     EXPECT_EQ (p.snapshots.retainedCount(), 1u);
 }
+
+// A float file may hold NaN, infinities and absurd values: they are tamed at load, so the
+// voices' filters and the reverb never see them.
+TEST (FileLoading, NonFiniteAndHugeSamplesInAFloatFileAreTamed)
+{
+    TempFolder folder;
+    auto audio = constant (2, 24000, 0.25f);
+    audio.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+    audio.setSample (1, 200, std::numeric_limits<float>::infinity());
+    audio.setSample (0, 300, -std::numeric_limits<float>::infinity());
+    audio.setSample (1, 400, 3.0e38f);
+    audio.setSample (0, 500, -2.0e30f);
+    PlimoProcessor p;
+    ASSERT_TRUE (p.loadFile (writeWav (folder.file ("poisoned 120BPM.wav"), audio, 48000.0, 32)));
+
+    const auto& loaded = *p.file.fileBuffer;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < loaded.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (loaded.getSample (ch, i)) && std::abs (loaded.getSample (ch, i)) <= 1000.0f) << ch << " " << i;
+    EXPECT_EQ (loaded.getSample (0, 100), 0.0f);
+    EXPECT_EQ (loaded.getSample (1, 400), 1000.0f);
+    EXPECT_EQ (loaded.getSample (0, 500), -1000.0f);
+    EXPECT_EQ (loaded.getSample (0, 101), 0.25f);
+
+    p.parameters.getParameter ("espacio")->setValueNotifyingHost (1.0f);
+    p.prepareToPlay (48000.0, 512);
+    bool finite = true;
+    processBlocks (p, 100, 512, {}, nullptr);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 20; ++b)
+    {
+        block.clear();
+        p.processBlock (block, midi);
+        finite = finite && allFinite (block);
+    }
+    EXPECT_TRUE (finite);
+}

@@ -1137,6 +1137,50 @@ TEST (ProcessBlock, NonFiniteInputSamplesAreSilenced)
     }
 }
 
+// A host block near the float limit is finite but would overflow on its way through the
+// reverb and the output gain: the engine holds input to a bounded range, so the output
+// stays finite in that block and every block after it.
+TEST (ProcessBlock, HugeInputSamplesNeverOverflowTheOutput)
+{
+    HostRig rig;
+    configure (rig.p, PlayMode::sequencer, 4, 1, false); // file source, none loaded: input takes the wet path
+    setParam (rig.p, "espacio", 1.0f);
+    setParam (rig.p, "salida", 12.0f);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 40; ++block)
+    {
+        juce::AudioBuffer<float> a (2, 480);
+        for (int i = 0; i < 480; ++i)
+        {
+            const float x = (block >= 5 && block < 8) ? (i % 2 == 0 ? 3.0e38f : -3.0e38f) : 0.3f * std::sin (0.05f * (float) i);
+            a.setSample (0, i, x), a.setSample (1, i, x);
+        }
+        rig.head.set (120.0, true, (double) (block * 480) / samplesPerBeat120);
+        rig.p.processBlock (a, midi);
+        ASSERT_TRUE (testing_support::allFinite (a)) << "block " << block;
+    }
+}
+
+// Should the reverb's own state ever go bad, it starts afresh at once.
+TEST (ProcessBlock, APoisonedReverbStartsAfresh)
+{
+    RenderChain chain;
+    chain.prepare (48000.0, 256);
+    std::vector<float> nanBlock (256, std::numeric_limits<float>::quiet_NaN());
+    std::vector<float> nanRight (nanBlock);
+    chain.reverb.processStereo (nanBlock.data(), nanRight.data(), 256); // poisons its combs
+
+    for (int block = 0; block < 3; ++block)
+    {
+        for (int i = 0; i < 256; ++i)
+            chain.wetLeft[(size_t) i] = chain.wetRight[(size_t) i] = 0.2f * std::sin (0.1f * (float) i);
+        chain.applyReverb (0.5f, 256);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE (std::isfinite (chain.wetLeft[(size_t) i]) && std::isfinite (chain.wetRight[(size_t) i])) << block;
+    }
+    EXPECT_GT (std::abs (chain.wetLeft[255]), 0.0f) << "the fresh reverb is running again";
+}
+
 TEST (ProcessBlock, NonFiniteParameterValuesKeepTheOutputFinite)
 {
     HostRig rig;
