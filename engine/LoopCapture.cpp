@@ -10,18 +10,31 @@ LoopCapture::LoopCapture (std::atomic<bool>& loopCapturedFlag) noexcept
 {
 }
 
-void LoopCapture::prepare (double sampleRate)
+LoopCapture::Allocation LoopCapture::allocate (double sampleRate) const
 {
-    captureCapacity = (int) (sampleRate * pl::captureSeconds);
+    Allocation a;
+    a.capacity = (int) (sampleRate * pl::captureSeconds);
+    const int size = a.capacity + pl::guardSamples;
+    a.reuse = true;
+    for (const auto& b : captureBuffers)
+        a.reuse = a.reuse && b.getNumChannels() == 2 && b.getNumSamples() == size;
+    if (! a.reuse)
+        for (auto& b : a.buffers)
+            b.setSize (2, size);
+    return a;
+}
 
+void LoopCapture::install (Allocation&& allocation) noexcept
+{
     // Readers copying a finished loop hold this lock; none of them may see the buffers
-    // while they are reallocated.
+    // while they are swapped.
     std::lock_guard<std::mutex> resize (captureResizeLock);
-    for (auto& b : captureBuffers)
+    captureCapacity = allocation.capacity;
+    for (int i = 0; i < 2; ++i)
     {
-        if (b.getNumChannels() != 2 || b.getNumSamples() != captureCapacity + pl::guardSamples)
-            b.setSize (2, captureCapacity + pl::guardSamples);
-        b.clear();
+        if (! allocation.reuse)
+            std::swap (captureBuffers[i], allocation.buffers[i]);
+        captureBuffers[i].clear();
     }
     for (int i = 0; i < 2; ++i)
         for (int ch = 0; ch < 2; ++ch)

@@ -34,9 +34,19 @@ public:
     // loopCapturedFlag is set at every completion; the completion wake-up is posted after it.
     explicit LoopCapture (std::atomic<bool>& loopCapturedFlag) noexcept;
 
-    // Sizes both buffers for 34 s at sampleRate, clears them and starts over. Readers
-    // copying at that moment are waited for. [host thread, never during processBlock]
-    void prepare (double sampleRate);
+    // Preparing happens in two steps so that a failed allocation leaves the old buffers
+    // whole: allocate the buffers for 34 s at a rate (may throw std::bad_alloc; nothing
+    // changes), then install them, clear and start over (never throws). Readers copying
+    // at that moment are waited for. [host thread, never during processBlock]
+    struct Allocation
+    {
+        juce::AudioBuffer<float> buffers[2];
+        int capacity = 0;
+        bool reuse = false; // the buffers in use already have the size
+    };
+    Allocation allocate (double sampleRate) const;
+    void install (Allocation&& allocation) noexcept;
+    void prepare (double sampleRate) { install (allocate (sampleRate)); }
 
     bool isPrepared() const noexcept { return captureBuffers[0].getNumSamples() > 0; }
 

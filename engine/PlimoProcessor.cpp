@@ -74,17 +74,39 @@ void PlimoProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSam
         newSampleRate = juce::jlimit (8000.0, 768000.0, std::isfinite (newSampleRate) ? newSampleRate : 48000.0);
 
     const int largestBlock = juce::jmax (32, maximumExpectedSamplesPerBlock);
+
+    // Everything new is allocated before anything old is touched: when memory runs out
+    // the engine stays as it was prepared before (or, never prepared, passes audio
+    // through), never half one and half the other.
+    LoopCapture::Allocation captureBuffers;
+    RenderChain::Allocation chainBuffers;
+    try
+    {
+        captureBuffers = capture.allocate (newSampleRate);
+        chainBuffers = RenderChain::allocate (newSampleRate, largestBlock);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return;
+    }
+
     sampleRate.store (newSampleRate);
     maxBlockSize.store (largestBlock);
-
-    capture.prepare (newSampleRate);
-    chain.prepare (newSampleRate, largestBlock);
+    capture.install (std::move (captureBuffers));
+    chain.install (std::move (chainBuffers));
     pads.reset();
 
     if (file.hasFile())
     {
-        computeChops();
-        publishSnapshot();
+        try
+        {
+            computeChops();
+            publishSnapshot();
+        }
+        catch (const std::bad_alloc&)
+        {
+            // The published snapshot still pairs its buffer with its own chops.
+        }
     }
 }
 

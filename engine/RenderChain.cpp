@@ -2,18 +2,26 @@
 
 #include <cstring>
 
-void RenderChain::prepare (double sampleRate, int maxBlock)
+RenderChain::Allocation RenderChain::allocate (double sampleRate, int maxBlock)
 {
-    wetLeft.assign ((size_t) maxBlock, 0.0f);
-    wetRight.assign ((size_t) maxBlock, 0.0f);
+    Allocation a;
+    a.left.assign ((size_t) maxBlock, 0.0f);
+    a.right.assign ((size_t) maxBlock, 0.0f);
+    a.reverb = std::make_unique<juce::Reverb>();
+    a.reverb->setSampleRate (sampleRate);
+    a.sampleRate = sampleRate;
+    return a;
+}
 
-    sequencerVoice.reset (sampleRate);
+void RenderChain::install (Allocation&& a) noexcept
+{
+    wetLeft.swap (a.left);
+    wetRight.swap (a.right);
+    reverb.swap (a.reverb);
 
-    reverb.setSampleRate (sampleRate);
-    reverb.reset();
-
-    mixRamp.reset (sampleRate, 0.03);
-    outputGainRamp.reset (sampleRate, 0.03);
+    sequencerVoice.reset (a.sampleRate);
+    mixRamp.reset (a.sampleRate, 0.03);
+    outputGainRamp.reset (a.sampleRate, 0.03);
 }
 
 void RenderChain::settle (float mix, float gainDb) noexcept
@@ -45,11 +53,11 @@ void RenderChain::applyReverb (float espacio, int n) noexcept
         // the output is finite again within the block.
         shaping::boundSamples (wetLeft.data(), n);
         shaping::boundSamples (wetRight.data(), n);
-        reverb.setParameters (shaping::reverbParameters (espacio));
-        reverb.processStereo (wetLeft.data(), wetRight.data(), n);
+        reverb->setParameters (shaping::reverbParameters (espacio));
+        reverb->processStereo (wetLeft.data(), wetRight.data(), n);
         if (shaping::hasNonFinite (wetLeft.data(), n) || shaping::hasNonFinite (wetRight.data(), n))
         {
-            reverb.reset();
+            reverb->reset();
             juce::FloatVectorOperations::clear (wetLeft.data(), n);
             juce::FloatVectorOperations::clear (wetRight.data(), n);
         }

@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <memory>
 #include <vector>
 
 // The chain every rendered signal takes: the step sequence (or the pad voices) into two
@@ -13,9 +14,19 @@
 class RenderChain
 {
 public:
-    // Sizes the wet buffers for blocks of up to maxBlock samples and resets the voice,
-    // the reverb and the ramps. [host thread, never during processBlock]
-    void prepare (double sampleRate, int maxBlock);
+    // Preparing in two steps, so that a failed allocation leaves the chain whole: allocate
+    // the wet buffers for blocks of up to maxBlock samples and a reverb for the rate (may
+    // throw std::bad_alloc; nothing changes), then install them and reset the voice and
+    // the ramps (never throws). [host thread, never during processBlock]
+    struct Allocation
+    {
+        std::vector<float> left, right;
+        std::unique_ptr<juce::Reverb> reverb;
+        double sampleRate = 48000.0;
+    };
+    static Allocation allocate (double sampleRate, int maxBlock);
+    void install (Allocation&& allocation) noexcept;
+    void prepare (double sampleRate, int maxBlock) { install (allocate (sampleRate, maxBlock)); }
 
     // Starts the ramps at these values instead of ramping up to them. [message thread,
     // before the first block of an offline render]
@@ -40,7 +51,7 @@ public:
     float* wetRightData() noexcept { return wetRight.data(); }
 
     SequencerVoice sequencerVoice;                 // output state of the step renderer
-    juce::Reverb reverb;
+    std::unique_ptr<juce::Reverb> reverb = std::make_unique<juce::Reverb>();
     std::vector<float> wetLeft, wetRight;          // sized by prepare
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixRamp, outputGainRamp;
 };

@@ -15,8 +15,9 @@ SnapshotExchange::~SnapshotExchange()
 
 void SnapshotExchange::publish (std::unique_ptr<Snapshot> snapshot)
 {
-    currentSnapshot.exchange (snapshot.get());
+    // Owned first, shown second: should storing it fail, nothing has changed.
     snapshotHistory.push_back (std::move (snapshot));
+    currentSnapshot.exchange (snapshotHistory.back().get());
 
     // Every older snapshot that no reader marks goes at once: a reader that has not yet
     // marked it will find it no longer current when it checks, and never touches it.

@@ -1168,7 +1168,7 @@ TEST (ProcessBlock, APoisonedReverbStartsAfresh)
     chain.prepare (48000.0, 256);
     std::vector<float> nanBlock (256, std::numeric_limits<float>::quiet_NaN());
     std::vector<float> nanRight (nanBlock);
-    chain.reverb.processStereo (nanBlock.data(), nanRight.data(), 256); // poisons its combs
+    chain.reverb->processStereo (nanBlock.data(), nanRight.data(), 256); // poisons its combs
 
     for (int block = 0; block < 3; ++block)
     {

@@ -75,6 +75,20 @@ void operator delete[] (void* p, std::align_val_t) noexcept { countedFree (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { countedFree (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { countedFree (p); }
 
+// Allocation failures on demand: while failFrom is set on a thread, every malloc or calloc
+// of that many bytes or more on it fails, as it would when memory runs out.
+thread_local std::size_t failFrom = 0;
+extern "C" void* __libc_malloc (std::size_t);
+extern "C" void* __libc_calloc (std::size_t, std::size_t);
+extern "C" void* malloc (std::size_t size)
+{
+    return failFrom != 0 && size >= failFrom ? nullptr : __libc_malloc (size);
+}
+extern "C" void* calloc (std::size_t count, std::size_t size)
+{
+    return failFrom != 0 && count * size >= failFrom ? nullptr : __libc_calloc (count, size);
+}
+
 extern "C" int pthread_mutex_lock (pthread_mutex_t* m)
 {
     using Fn = int (*) (pthread_mutex_t*);
@@ -222,4 +236,58 @@ TEST (Realtime, NoSourceAndOddBlocks)
         run.block (buffer, midi);
     }
     expectNothingCounted();
+}
+
+// prepareToPlay allocates everything new before it touches the old: when an allocation
+// fails, the engine keeps its earlier preparation whole and goes on playing, instead of
+// writing into buffers of the wrong size or freed ones.
+TEST (Realtime, AFailedPrepareKeepsTheEarlierPreparationWhole)
+{
+    struct Case
+    {
+        const char* what;
+        double rate;
+        int block;
+        std::size_t failFrom; // bytes
+    };
+    const Case cases[] = {
+        { "capture buffers at 192 kHz", 192000.0, 512, 20u << 20 },      // 52 MB each
+        { "work buffers of 8M-sample blocks", 48000.0, 8 << 20, 20u << 20 }, // 32 MB each
+    };
+    for (const auto& c : cases)
+    {
+        AudioThreadRun run;
+        auto& p = run.processor;
+        const int capacity = p.capture.captureCapacity;
+        const auto* buffer0 = p.capture.captureBuffers[0].getReadPointer (0);
+
+        failFrom = c.failFrom;
+        p.prepareToPlay (c.rate, c.block);
+        failFrom = 0;
+
+        EXPECT_EQ (p.sampleRate.load(), 48000.0) << c.what;
+        EXPECT_EQ (p.maxBlockSize.load(), 512) << c.what;
+        EXPECT_EQ (p.capture.captureCapacity, capacity) << c.what;
+        EXPECT_EQ (p.capture.captureBuffers[0].getReadPointer (0), buffer0) << c.what;
+        EXPECT_EQ (p.chain.wetLeft.size(), 512u) << c.what;
+
+        // Still playing and capturing at the old preparation.
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        bool finite = true;
+        resetCounts();
+        for (int b = 0; b < 400; ++b)
+        {
+            run.block (buffer, midi);
+            finite = finite && allFinite (buffer);
+        }
+        EXPECT_TRUE (finite) << c.what;
+        EXPECT_TRUE (p.loopCaptured.load()) << c.what;
+        expectNothingCounted();
+
+        // Memory back: the new preparation takes.
+        p.prepareToPlay (c.rate, c.block);
+        EXPECT_EQ (p.sampleRate.load(), c.rate) << c.what;
+        EXPECT_EQ (p.maxBlockSize.load(), c.block) << c.what;
+    }
 }
