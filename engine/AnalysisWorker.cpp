@@ -4,8 +4,33 @@
 
 #include <new>
 
-AnalysisWorker::AnalysisWorker (LoopCapture& c, SnapshotExchange& s, PublishedValues& p, const std::atomic<double>& rate)
-    : juce::Thread ("PLIMO analisis"), capture (c), snapshots (s), published (p), sampleRate (rate)
+// The loop a pass works on, copied out of the capture with its description.
+struct AnalysisWorker::Loop
+{
+    int generation = 0;
+    int numSteps = 16;
+    int division = 1;
+    double stepSamples = 0.0;
+    int n = 0;                 // samples of the mono copy
+    double rate = 48000.0;
+    const float* mono = nullptr;
+};
+
+// What a pass finds; published only when the pass ran to its end.
+struct AnalysisWorker::Findings
+{
+    double accumulator[12] {};
+    bool keyFound = false;
+    int root = pl::defaultKeyRoot;
+    bool minor = pl::defaultKeyMinor;
+    bool atTransients = false;
+    int starts[pl::maxSteps] {};
+    float tuning[pl::maxSteps] {};
+};
+
+AnalysisWorker::AnalysisWorker (LoopCapture& c, AnalysisResults& r, SnapshotExchange& s, PublishedValues& p,
+                                const std::atomic<double>& rate)
+    : juce::Thread ("PLIMO analisis"), capture (c), results (r), snapshots (s), published (p), sampleRate (rate)
 {
 }
 
@@ -21,9 +46,16 @@ void AnalysisWorker::start()
 
 void AnalysisWorker::stop()
 {
+    // The pass checks for this between every FFT frame, pitch frame and chop, so the
+    // thread ends within milliseconds and is waited for, never killed.
     signalThreadShouldExit();
     capture.completion.post();
-    stopThread (2000);
+    stopThread (-1);
+}
+
+bool AnalysisWorker::shouldStop (int generation) const noexcept
+{
+    return threadShouldExit() || capture.capturedLoop.generation.load() != generation;
 }
 
 void AnalysisWorker::run()
@@ -49,101 +81,140 @@ void AnalysisWorker::run()
         }
         catch (const std::bad_alloc&)
         {
-            // Not enough memory for this loop's analysis; the next loop gets another try.
+            // Not enough memory for this loop's analysis: it plays with the results before.
+            results.analysedGeneration.store (generation);
+            results.done.post();
         }
     }
 }
 
 void AnalysisWorker::analysePass (int generation)
 {
-    const auto& loop = capture.capturedLoop;
-    const int bufferIndex = loop.bufferIndex.load();
-    const int length = loop.length.load();
-    const int numSteps = juce::jlimit (0, pl::maxSteps, loop.numSteps.load());
-    const int division = loop.division.load();
-    const double stepSamples = loop.stepSamples.load();
+    Loop loop;
+    const Read read = readLoop (generation, loop);
+    if (read == Read::moved)
+        return; // a newer loop took its place; that one is analysed next
 
-    if (bufferIndex < 0 || length < 2048 || ! (stepSamples >= 64.0))
+    Findings findings;
+    if (read == Read::ok)
+        if (! findKey (loop, findings) || ! findTransients (loop, findings) || ! tuneChops (loop, findings))
+            return; // asked to stop: nothing of this pass is published
+
+    if (read == Read::unusable)
+    {
+        // Too short to analyse: the loop plays with the results of the loops before it.
+        results.analysedGeneration.store (generation);
+        results.done.post();
         return;
+    }
+    publish (loop, findings);
+}
 
-    if (! capture.copyFinishedLoop (CaptureReader::analysis, generation, bufferIndex, length, analysisCopy))
-        return; // a newer loop completed meanwhile; it is analysed next
+AnalysisWorker::Read AnalysisWorker::readLoop (int generation, Loop& loop)
+{
+    const auto& d = capture.capturedLoop;
+    const int bufferIndex = d.bufferIndex.load();
+    const int length = d.length.load();
+    loop.generation = generation;
+    loop.numSteps = juce::jlimit (0, pl::maxSteps, d.numSteps.load());
+    loop.division = d.division.load();
+    loop.stepSamples = d.stepSamples.load();
+
+    if (bufferIndex < 0 || length < 2048 || ! (loop.stepSamples >= 64.0))
+        return d.generation.load() == generation ? Read::unusable : Read::moved;
+
+    if (! capture.copyLoop (CaptureReader::analysis, generation, bufferIndex, length, analysisCopy))
+        return Read::moved;
 
     // The description is written field by field before its generation: if any field
-    // moved while it was read, the fields may mix two loops, so leave it to the next pass.
-    if (loop.generation.load() != generation || loop.bufferIndex.load() != bufferIndex || loop.length.load() != length
-        || loop.division.load() != division || loop.stepSamples.load() != stepSamples
-        || juce::jlimit (0, pl::maxSteps, loop.numSteps.load()) != numSteps)
-        return;
+    // moved while it was read, the fields may mix two loops.
+    if (d.generation.load() != generation || d.bufferIndex.load() != bufferIndex || d.length.load() != length
+        || d.division.load() != loop.division || d.stepSamples.load() != loop.stepSamples
+        || juce::jlimit (0, pl::maxSteps, d.numSteps.load()) != loop.numSteps)
+        return Read::moved;
 
-    const int n = juce::jmin (length, analysisCopy.getNumSamples());
-    if (n < 2048)
-        return;
+    loop.n = juce::jmin (length, analysisCopy.getNumSamples());
+    if (loop.n < 2048)
+        return Read::unusable;
 
-    const double rate = sampleRate.load();
-    mixToMono (analysisCopy, n, analysisMono);
-    const float* m = analysisMono.data();
+    loop.rate = sampleRate.load();
+    mixToMono (analysisCopy, loop.n, analysisMono);
+    loop.mono = analysisMono.data();
+    return shouldStop (generation) ? Read::moved : Read::ok;
+}
 
-    // Key: a profile that fades by a quarter per loop, so the key follows the music slowly.
+bool AnalysisWorker::findKey (const Loop& loop, Findings& f)
+{
+    // A profile that fades by a quarter per loop, so the key follows the music slowly.
     double chroma[12] {};
-    computeChroma (chroma, m, n, rate);
+    computeChroma (chroma, loop.mono, loop.n, loop.rate);
+    if (shouldStop (loop.generation))
+        return false;
+
     for (int k = 0; k < 12; ++k)
-        chromaAccumulator[k] = 0.75 * chromaAccumulator[k] + chroma[k];
+        f.accumulator[k] = 0.75 * chromaAccumulator[k] + chroma[k];
+    f.keyFound = estimateKey (f.accumulator, f.root, f.minor);
+    return true;
+}
 
-    int root = pl::defaultKeyRoot;
-    bool minor = pl::defaultKeyMinor;
-    if (estimateKey (chromaAccumulator, root, minor))
-    {
-        published.storeDetectedKey (root, minor);
-    }
+bool AnalysisWorker::findTransients (const Loop& loop, Findings& f)
+{
+    f.atTransients = loop.division == pl::transientDivision;
+    if (! f.atTransients)
+        return true;
 
-    // Transient starts; the generation goes last so the audio thread never pairs them
-    // with another loop.
-    int starts[pl::maxSteps] {};
-    const bool atTransients = division == pl::transientDivision;
-    if (atTransients)
-    {
-        const std::vector<int> onsets = detectTransients (m, n, rate, numSteps);
-        for (int j = 0; j < pl::maxSteps; ++j)
-        {
-            starts[j] = j < (int) onsets.size() ? onsets[(size_t) j] : chops::liveFallbackStart (j, stepSamples, n);
-            results.transientStarts[j].store (starts[j]);
-        }
-        results.transientGeneration.store (generation);
-    }
+    // A live loop's missing onsets continue the step grid, held at its last sample.
+    const std::vector<int> onsets = detectTransients (loop.mono, loop.n, loop.rate, loop.numSteps);
+    for (int j = 0; j < pl::maxSteps; ++j)
+        f.starts[j] = j < (int) onsets.size() ? onsets[(size_t) j] : chops::liveFallbackStart (j, loop.stepSamples, loop.n);
+    return ! shouldStop (loop.generation);
+}
 
-    // The few model fields the pass needs, copied so that no snapshot is held across it.
-    bool hasSnapshot = false, autoKey = true, keyMinor = true, live = true;
-    int keyRoot = pl::defaultKeyRoot;
+bool AnalysisWorker::tuneChops (const Loop& loop, Findings& f)
+{
+    // The key to tune to: the detected one, or the model's when automatic key is off.
+    int root = f.root;
+    bool minor = f.minor;
     if (const Snapshot* snap = snapshots.acquire (SnapshotReader::analysis))
     {
-        hasSnapshot = true;
-        autoKey = snap->model.autoKey;
-        keyRoot = snap->model.keyRoot;
-        keyMinor = snap->model.keyMinor;
-        live = snap->model.live;
+        if (! snap->model.autoKey)
+        {
+            root = snap->model.keyRoot;
+            minor = snap->model.keyMinor;
+        }
     }
     snapshots.release (SnapshotReader::analysis);
 
-    if (hasSnapshot && ! autoKey)
-    {
-        root = keyRoot;
-        minor = keyMinor;
-    }
-
-    // The loop's chops as the audio thread lays them out; each is tuned from one step
-    // of audio at its start, whatever the chop's own length.
+    // The loop's chops as the audio thread lays them out; each is tuned from one step of
+    // audio at its start, whatever the chop's own length.
     ChopView chopsOfLoop;
-    chops::layOutLiveLoop (chopsOfLoop, atTransients ? &starts : nullptr, stepSamples, numSteps, n);
-
-    const bool showTuning = ! hasSnapshot || live;
-    for (int j = 0; j < numSteps; ++j)
+    chops::layOutLiveLoop (chopsOfLoop, f.atTransients ? &f.starts : nullptr, loop.stepSamples, loop.numSteps, loop.n);
+    for (int j = 0; j < loop.numSteps; ++j)
     {
+        if (shouldStop (loop.generation))
+            return false;
         const int start = chopsOfLoop.starts[j];
-        const int len = juce::jmin ((int) stepSamples, n - start);
-        const float offset = chopTuningOffset (m, start, len, rate, root, minor);
-        results.analysisTuning[j].store (offset);
-        if (showTuning)
-            published.displayTuning[j].store (offset);
+        const int len = juce::jmin ((int) loop.stepSamples, loop.n - start);
+        f.tuning[j] = chopTuningOffset (loop.mono, start, len, loop.rate, root, minor);
     }
+    return true;
+}
+
+void AnalysisWorker::publish (const Loop& loop, const Findings& f)
+{
+    std::copy (std::begin (f.accumulator), std::end (f.accumulator), std::begin (chromaAccumulator));
+    if (f.keyFound)
+        published.storeDetectedKey (f.root, f.minor);
+
+    if (f.atTransients)
+    {
+        for (int j = 0; j < pl::maxSteps; ++j)
+            results.transientStarts[j].store (f.starts[j]);
+        results.transientGeneration.store (loop.generation);
+    }
+    for (int j = 0; j < loop.numSteps; ++j) // the chops past the pattern keep their values
+        results.analysisTuning[j].store (f.tuning[j]);
+
+    results.analysedGeneration.store (loop.generation);
+    results.done.post();
 }

@@ -11,31 +11,43 @@
 
 // The "PLIMO analisis" thread: key, transients and per-chop tuning of every captured loop.
 //
-// The audio thread completes a loop and posts the wake-up; the worker copies the finished
-// loop out of the capture (which refuses once a newer loop has completed), analyses its
-// copy, and hands the results back through atomics only, so the audio thread never waits
-// for it. It reads the model through a snapshot it marks while it copies four fields.
+// The audio thread completes a loop and posts the capture's wake-up; the worker copies
+// the loop out of the capture (which refuses once a newer loop has completed), analyses
+// its copy, and hands the results back through atomics only, so the audio thread never
+// waits for it in real time. A pass stops within moments of being asked (the processor
+// going away, or a newer loop taking the place of the one it analyses); a stopped pass
+// publishes nothing.
 class AnalysisWorker : private juce::Thread
 {
 public:
-    AnalysisWorker (LoopCapture& capture, SnapshotExchange& snapshots, PublishedValues& published,
-                    const std::atomic<double>& sampleRate);
+    AnalysisWorker (LoopCapture& capture, AnalysisResults& results, SnapshotExchange& snapshots,
+                    PublishedValues& published, const std::atomic<double>& sampleRate);
     ~AnalysisWorker() override;
 
     void start();                                   // [message thread]
-    void stop();                                    // [message thread] returns once the thread has ended
+    void stop();                                    // [message thread] returns once the thread has ended; never kills it
 
     // One pass over the loop of this capture generation, on the calling thread. The
     // thread runs it for each new generation; tests call it directly. [analysis thread]
     void analysePass (int generation);
 
-    AnalysisResults results;                        // [analysis] writes, [audio] reads
     double chromaAccumulator[12] {};                // [analysis] decaying pitch-class profile
 
 private:
+    struct Loop;
+    struct Findings;
+    enum class Read { ok, unusable, moved };
+
     void run() override;
+    bool shouldStop (int generation) const noexcept;
+    Read readLoop (int generation, Loop& loop);
+    bool findKey (const Loop& loop, Findings& findings);
+    bool findTransients (const Loop& loop, Findings& findings);
+    bool tuneChops (const Loop& loop, Findings& findings);
+    void publish (const Loop& loop, const Findings& findings);
 
     LoopCapture& capture;
+    AnalysisResults& results;
     SnapshotExchange& snapshots;
     PublishedValues& published;
     const std::atomic<double>& sampleRate;

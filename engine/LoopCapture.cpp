@@ -1,12 +1,14 @@
+// The audio thread's side of live capture: passes over the write buffer, completions,
+// and the promotion of a completed loop to the source at a loop boundary.
 #include "LoopCapture.h"
 #include "ChopLayout.h"
 
+#include <chrono>
 #include <cmath>
-#include <cstring>
-#include <thread>
 
-LoopCapture::LoopCapture (std::atomic<bool>& loopCapturedFlag) noexcept
-    : loopCaptured (loopCapturedFlag)
+LoopCapture::LoopCapture (std::atomic<bool>& loopCapturedFlag, AnalysisResults& analysisResults,
+                          std::atomic<float> (&displayTuning)[pl::maxSteps]) noexcept
+    : loopCaptured (loopCapturedFlag), results (analysisResults), shownTuning (displayTuning)
 {
 }
 
@@ -26,53 +28,35 @@ LoopCapture::Allocation LoopCapture::allocate (double sampleRate) const
 
 void LoopCapture::install (Allocation&& allocation) noexcept
 {
-    // Readers copying a finished loop hold this lock; none of them may see the buffers
-    // while they are swapped.
+    // Readers copying a loop hold this lock; none of them may see the buffers while they
+    // are swapped.
     std::lock_guard<std::mutex> resize (captureResizeLock);
     captureCapacity = allocation.capacity;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 3; ++i)
     {
         if (! allocation.reuse)
             std::swap (captureBuffers[i], allocation.buffers[i]);
         captureBuffers[i].clear();
-    }
-    for (int i = 0; i < 2; ++i)
         for (int ch = 0; ch < 2; ++ch)
             captureChannels[i][ch] = captureBuffers[i].getWritePointer (ch);
+    }
 
     captureWriteIndex = 0;
     captureLastLoop = noLoop;
     captureWritten = 0;
-    capturedLength = 0;
     capturePassDirty = false;
+    pending = {};
+    source = {};
+    capturedLength = 0;
     loopCaptured.store (false);
     capturedLoop.bufferIndex.store (-1);
+    sourceBufferIndex.store (-1);
     liveChopsMailbox.bufferIndex.store (-1);
 }
 
-bool LoopCapture::writeBufferHeld() const noexcept
+bool LoopCapture::bufferHeld (int index) const noexcept
 {
-    return captureReader[0].load() == captureWriteIndex || captureReader[1].load() == captureWriteIndex;
-}
-
-void LoopCapture::completePass (double samplesPerBeat, const Pattern& pattern) noexcept
-{
-    capturedLength = captureWritten;
-    captureWriteIndex = 1 - captureWriteIndex;
-    captureWritten = 0;
-    capturedSamplesPerBeat = samplesPerBeat;
-    capturedStepSamples = pattern.stepBeats * samplesPerBeat;
-    loopCaptured.store (true);
-    ++captureGeneration;
-
-    capturedLoop.bufferIndex.store (1 - captureWriteIndex);
-    capturedLoop.length.store (capturedLength);
-    capturedLoop.stepSamples.store (capturedStepSamples);
-    capturedLoop.numSteps.store (pattern.numSteps);
-    capturedLoop.division.store (pattern.division);
-    capturedLoop.generation.store (captureGeneration);
-
-    completion.post();
+    return captureReader[0].load() == index || captureReader[1].load() == index;
 }
 
 void LoopCapture::captureBlock (const float* left, const float* right, int n, double startBeat, double samplesPerBeat,
@@ -91,7 +75,7 @@ void LoopCapture::captureBlock (const float* left, const float* right, int n, do
 
     const int completeAbove = (int) (loopBeats * samplesPerBeat * 0.9);
     const double loopSamples = loopBeats * samplesPerBeat;
-    bool blocked = writeBufferHeld();
+    bool blocked = bufferHeld (captureWriteIndex);
 
     for (int i = 0; i < n; ++i)
     {
@@ -111,28 +95,9 @@ void LoopCapture::captureBlock (const float* left, const float* right, int n, do
 
         if (loop != captureLastLoop)
         {
-            if (captureLastLoop != noLoop && loop == captureLastLoop + 1 && captureWritten > completeAbove)
-            {
-                if (! frozen)
-                {
-                    if (capturePassDirty)
-                    {
-                        // Part of this pass could not be stored: it is not a whole loop.
-                        captureWritten = 0;
-                        capturePassDirty = false;
-                    }
-                    else
-                    {
-                        completePass (samplesPerBeat, pattern);
-                    }
-                    blocked = writeBufferHeld();
-                }
-            }
-            else if (! frozen)
-            {
-                captureWritten = 0;
-                capturePassDirty = false;
-            }
+            const bool complete = captureLastLoop != noLoop && loop == captureLastLoop + 1 && captureWritten > completeAbove;
+            atBoundary (pattern, samplesPerBeat, complete);
+            blocked = bufferHeld (captureWriteIndex);
             captureLastLoop = loop;
         }
 
@@ -155,118 +120,100 @@ void LoopCapture::captureBlock (const float* left, const float* right, int n, do
     }
 }
 
-void LoopCapture::updateLiveChops (int numSteps, bool atTransients, const AnalysisResults& results,
-                                   double sampleRate) noexcept
+void LoopCapture::atBoundary (const Pattern& pattern, double samplesPerBeat, bool passComplete) noexcept
 {
-    liveChops.buffer = &captureBuffers[1 - captureWriteIndex];
+    // The loop completed earlier plays from here, if its analysis is done; then the pass
+    // that ends here completes (or is discarded). While frozen only the first happens.
+    promotePending (pattern.waitSeconds);
+
+    if (pattern.frozen)
+        return;
+
+    if (passComplete && ! capturePassDirty)
+        completePass (samplesPerBeat, pattern);
+    else
+        captureWritten = 0; // not a whole loop: start again in the same buffer
+
+    capturePassDirty = false;
+}
+
+void LoopCapture::promotePending (double waitSeconds) noexcept
+{
+    if (pending.bufferIndex < 0)
+        return;
+
+    if (results.analysedGeneration.load() != pending.generation && waitSeconds > 0.0)
+    {
+        // Offline, or far ahead of real time: there is time to wait for the analysis.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (waitSeconds);
+        while (results.analysedGeneration.load() != pending.generation && std::chrono::steady_clock::now() < deadline)
+            results.done.wait (20);
+    }
+
+    if (results.analysedGeneration.load() != pending.generation)
+        return; // late: a later boundary tries again
+
+    source = pending;
+    pending = {};
+    capturedLength = source.length;
+    capturedSamplesPerBeat = source.samplesPerBeat;
+    capturedStepSamples = source.stepSamples;
+    sourceHasTransients = results.transientGeneration.load() == source.generation;
+    for (int i = 0; i < pl::maxSteps; ++i)
+    {
+        sourceTuning[i] = results.analysisTuning[i].load();
+        sourceStarts[i] = results.transientStarts[i].load();
+        if (i < source.numSteps)
+            shownTuning[i].store (sourceTuning[i]); // what the editor shows is what plays
+    }
+
+    sourceBufferIndex.store (source.bufferIndex);
+    sourceGeneration.store (source.generation);
+    loopCaptured.store (true);
+}
+
+void LoopCapture::completePass (double samplesPerBeat, const Pattern& pattern) noexcept
+{
+    // A pending loop still waiting here is dropped: the newer one takes its place.
+    pending.bufferIndex = captureWriteIndex;
+    pending.generation = ++captureGeneration;
+    pending.length = captureWritten;
+    pending.samplesPerBeat = samplesPerBeat;
+    pending.stepSamples = pattern.stepBeats * samplesPerBeat;
+    pending.numSteps = pattern.numSteps;
+    pending.division = pattern.division;
+
+    // The next pass goes into the buffer that is neither pending nor playing.
+    for (int i = 0; i < 3; ++i)
+        if (i != pending.bufferIndex && i != source.bufferIndex)
+        {
+            captureWriteIndex = i;
+            break;
+        }
+    captureWritten = 0;
+
+    capturedLoop.bufferIndex.store (pending.bufferIndex);
+    capturedLoop.length.store (pending.length);
+    capturedLoop.stepSamples.store (pending.stepSamples);
+    capturedLoop.numSteps.store (pending.numSteps);
+    capturedLoop.division.store (pending.division);
+    capturedLoop.generation.store (pending.generation);
+
+    completion.post();
+}
+
+void LoopCapture::updateLiveChops (int numSteps, bool atTransients, double sampleRate) noexcept
+{
+    liveChops.buffer = source.bufferIndex >= 0 ? &captureBuffers[source.bufferIndex] : &captureBuffers[0];
     liveChops.length = capturedLength;
     liveChops.sampleRate = sampleRate;
     liveChops.numChops = numSteps;
-
-    // Transient starts count only for the loop they were found in.
-    int starts[pl::maxSteps];
-    const bool useTransients = atTransients && results.transientGeneration.load() == captureGeneration;
     for (int i = 0; i < pl::maxSteps; ++i)
-    {
-        starts[i] = results.transientStarts[i].load();
-        liveChops.tuning[i] = results.analysisTuning[i].load();
-    }
-    chops::layOutLiveLoop (liveChops, useTransients ? &starts : nullptr, capturedStepSamples, numSteps, capturedLength);
+        liveChops.tuning[i] = sourceTuning[i];
+
+    const bool useTransients = atTransients && sourceHasTransients;
+    chops::layOutLiveLoop (liveChops, useTransients ? &sourceStarts : nullptr, capturedStepSamples, numSteps,
+                           capturedLength);
 
     publishLiveChops();
-}
-
-void LoopCapture::publishLiveChops() noexcept
-{
-    auto& box = liveChopsMailbox;
-    const unsigned seq = box.sequence.load (std::memory_order_relaxed);
-    box.sequence.store (seq + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence (std::memory_order_release);
-
-    box.bufferIndex.store (loopCaptured.load() ? 1 - captureWriteIndex : -1, std::memory_order_relaxed);
-    box.length.store (liveChops.length, std::memory_order_relaxed);
-    box.numChops.store (liveChops.numChops, std::memory_order_relaxed);
-    box.captureGeneration.store (captureGeneration, std::memory_order_relaxed);
-    for (int i = 0; i < pl::maxSteps; ++i)
-    {
-        box.starts[i].store (liveChops.starts[i], std::memory_order_relaxed);
-        box.lengths[i].store (liveChops.lengths[i], std::memory_order_relaxed);
-        box.tuning[i].store (liveChops.tuning[i], std::memory_order_relaxed);
-    }
-
-    box.sequence.store (seq + 2, std::memory_order_release);
-}
-
-bool LoopCapture::copyFinishedLoop (CaptureReader reader, int generation, int bufferIndex, int length,
-                                    juce::AudioBuffer<float>& destination)
-{
-    if (bufferIndex < 0 || bufferIndex > 1 || length <= 0)
-        return false;
-
-    const int r = (int) reader;
-    std::lock_guard<std::mutex> resize (captureResizeLock);
-
-    captureReader[r].store (bufferIndex);
-    bool ok = capturedLoop.generation.load() == generation && capturedLoop.bufferIndex.load() == bufferIndex;
-
-    if (ok)
-    {
-        const auto& source = captureBuffers[bufferIndex];
-        const int n = juce::jmin (length, source.getNumSamples());
-        ok = n > 0 && source.getNumChannels() >= 2;
-        if (ok)
-        {
-            destination.setSize (2, n, false, false, true);
-            for (int ch = 0; ch < 2; ++ch)
-                std::memcpy (destination.getWritePointer (ch), source.getReadPointer (ch), sizeof (float) * (size_t) n);
-        }
-    }
-
-    captureReader[r].store (-1);
-    return ok;
-}
-
-bool LoopCapture::copyCapturedLoop (juce::AudioBuffer<float>& destination, ChopView& view, double sampleRate)
-{
-    for (int attempt = 0; attempt < 8; ++attempt)
-    {
-        auto& box = liveChopsMailbox;
-        ChopView v;
-        int bufferIndex = -1, generation = 0;
-
-        const unsigned before = box.sequence.load (std::memory_order_acquire);
-        if ((before & 1u) != 0)
-        {
-            std::this_thread::yield();
-            continue;
-        }
-        bufferIndex = box.bufferIndex.load (std::memory_order_relaxed);
-        v.length = box.length.load (std::memory_order_relaxed);
-        v.numChops = box.numChops.load (std::memory_order_relaxed);
-        generation = box.captureGeneration.load (std::memory_order_relaxed);
-        for (int i = 0; i < pl::maxSteps; ++i)
-        {
-            v.starts[i] = box.starts[i].load (std::memory_order_relaxed);
-            v.lengths[i] = box.lengths[i].load (std::memory_order_relaxed);
-            v.tuning[i] = box.tuning[i].load (std::memory_order_relaxed);
-        }
-        std::atomic_thread_fence (std::memory_order_acquire);
-        if (box.sequence.load (std::memory_order_relaxed) != before)
-            continue;
-
-        if (bufferIndex < 0 || v.length <= 0)
-            return false;
-
-        // Samples past the loop keep interpolation at its end inside the copy.
-        if (! copyFinishedLoop (CaptureReader::message, generation, bufferIndex, v.length + pl::guardSamples,
-                                destination))
-            continue;
-
-        v.length = juce::jmin (v.length, destination.getNumSamples());
-        v.sampleRate = sampleRate;
-        v.buffer = &destination;
-        view = v;
-        return true;
-    }
-    return false;
 }

@@ -11,28 +11,37 @@
 #include <limits>
 #include <mutex>
 
-// Who copies a finished loop out of the capture buffers.
+// Who copies a loop out of the capture buffers.
 enum class CaptureReader : int
 {
     analysis = 0,
     message = 1
 };
 
-// Live capture of the host input, one pattern loop at a time, into a double buffer.
+// Live capture of the host input, one pattern loop at a time, in three buffers: the one
+// being written, the loop just completed that waits for its analysis (pending), and the
+// loop that plays (the source).
 //
-// The audio thread writes one buffer while the other holds the last finished loop. A
-// reader (the analysis pass, the WAV export, the editor's overview) marks the buffer it
-// copies and then checks that no newer loop has completed; the audio thread, after
-// completing a loop, checks the marks and stores nothing into a marked buffer (that pass
-// is then discarded at its boundary). Marks and generation are sequentially consistent
-// atomics, so either the reader sees the new generation and gives up, or the audio
-// thread sees the mark and keeps out: no sample is read while it is written, and the
-// audio thread never waits.
+// A completed loop becomes the source at a loop boundary, together with its own
+// analysis results: at the first boundary after it completed at which its analysis is
+// done. So what plays is a function of the input, the transport and the state only, not
+// of when the analysis thread happens to finish. In real time the audio thread never
+// waits: a loop whose analysis is late waits for a later boundary (and is dropped when
+// the next loop completes first). A host rendering offline or faster than real time has
+// time to spare, and there the audio thread waits, bounded, for the analysis.
+//
+// Readers (the analysis pass, the WAV export, the editor's overview) mark the buffer
+// they copy and then check that it still holds the loop they asked for; the audio thread
+// writes only the write buffer, and stores nothing into one a reader marks (that pass is
+// then discarded at its boundary). Marks and roles are sequentially consistent atomics,
+// so either the reader sees the change and gives up, or the audio thread sees the mark
+// and keeps out.
 class LoopCapture
 {
 public:
-    // loopCapturedFlag is set at every completion; the completion wake-up is posted after it.
-    explicit LoopCapture (std::atomic<bool>& loopCapturedFlag) noexcept;
+    // loopCapturedFlag is set when the first loop becomes the source.
+    LoopCapture (std::atomic<bool>& loopCapturedFlag, AnalysisResults& analysisResults,
+                 std::atomic<float> (&displayTuning)[pl::maxSteps]) noexcept;
 
     // Preparing happens in two steps so that a failed allocation leaves the old buffers
     // whole: allocate the buffers for 34 s at a rate (may throw std::bad_alloc; nothing
@@ -40,7 +49,7 @@ public:
     // at that moment are waited for. [host thread, never during processBlock]
     struct Allocation
     {
-        juce::AudioBuffer<float> buffers[2];
+        juce::AudioBuffer<float> buffers[3];
         int capacity = 0;
         bool reuse = false; // the buffers in use already have the size
     };
@@ -50,7 +59,7 @@ public:
 
     bool isPrepared() const noexcept { return captureBuffers[0].getNumSamples() > 0; }
 
-    // What one block's capture needs to know about the pattern.
+    // What one block's capture needs to know about the pattern and the host.
     struct Pattern
     {
         double loopBeats = 4.0;   // loop length in beats
@@ -58,31 +67,33 @@ public:
         int numSteps = 16;
         int division = 1;
         bool frozen = false;
+        double waitSeconds = 0.0; // how long a boundary may wait for a pending analysis
     };
 
-    // Stores one block of input into the current pass, completing, discarding or
-    // restarting passes at loop boundaries. [audio thread]
+    // Stores one block of input into the current pass; at loop boundaries promotes the
+    // pending loop and completes, discards or restarts passes. [audio thread]
     void captureBlock (const float* left, const float* right, int n, double startBeat, double samplesPerBeat,
                        const Pattern& pattern) noexcept;
 
-    // Rebuilds the chop view of the finished loop for numSteps steps, at the transient
-    // starts when the analysis has them for this loop, and publishes it for other
-    // threads. [audio thread]
-    void updateLiveChops (int numSteps, bool atTransients, const AnalysisResults& results, double sampleRate) noexcept;
+    // Rebuilds the chop view of the source loop for numSteps steps, at its transient
+    // starts when it has them and the pattern cuts at transients, and publishes it for
+    // other threads. [audio thread]
+    void updateLiveChops (int numSteps, bool atTransients, double sampleRate) noexcept;
 
     // Copies `length` samples (bounded by the buffer) of capture buffer bufferIndex into
-    // destination (resized, 2 channels) while the loop of that capture generation is
-    // still the finished one. False when a newer loop completed or the buffers were
-    // re-prepared meanwhile. [analysis thread / message thread, one caller per reader]
-    bool copyFinishedLoop (CaptureReader reader, int generation, int bufferIndex, int length,
-                           juce::AudioBuffer<float>& destination);
+    // destination (resized, 2 channels) while it still holds the pending loop of that
+    // generation, or (once promoted) that loop as the source. False when the buffer
+    // moved on or was re-prepared meanwhile. [analysis thread / message thread, one
+    // caller per reader]
+    bool copyLoop (CaptureReader reader, int generation, int bufferIndex, int length,
+                   juce::AudioBuffer<float>& destination);
 
-    // Copies the finished loop with its live chop view (the copy's view points into
-    // destination). False when no loop is captured or it could not be copied
-    // consistently. [message thread]
+    // Copies the source loop with its live chop view (the copy's view points into
+    // destination). False when no loop plays or it could not be copied consistently.
+    // [message thread]
     bool copyCapturedLoop (juce::AudioBuffer<float>& destination, ChopView& view, double sampleRate);
 
-    // The description of the finished loop that the analysis pass reads: generation is
+    // The description of the pending loop that the analysis pass reads: generation is
     // written last and read first.
     struct CapturedLoop
     {
@@ -102,16 +113,33 @@ public:
 
     // The audio thread's own capture state. Tests and the audio path read it; nothing
     // else may, since it changes without synchronisation.
-    juce::AudioBuffer<float> captureBuffers[2];    // [audio] writes; others copy through the calls above
+    juce::AudioBuffer<float> captureBuffers[3];    // [audio] writes; others copy through the calls above
     int captureWriteIndex = 0;                     // [audio] buffer being written
     int captureWritten = 0;                        // [audio] one past the highest offset of this pass
-    int capturedLength = 0;                        // [audio] samples of the finished loop
     int captureCapacity = 0;                       // [audio] int(34 s x rate)
-    double capturedSamplesPerBeat = 0.0;           // [audio]
-    double capturedStepSamples = 0.0;              // [audio]
     int64_t captureLastLoop = noLoop;              // [audio] loop index of the last captured sample
     double captureLoopBeats = 0.0;                 // [audio] loop length of the current pass
     int captureGeneration = 0;                     // [audio] number of completed loops
+
+    // A completed loop: where it lies and how its pattern was cut when it completed.
+    struct Loop
+    {
+        int bufferIndex = -1;                      // -1: none
+        int generation = 0;
+        int length = 0;
+        double samplesPerBeat = 0.0;
+        double stepSamples = 0.0;
+        int numSteps = 16;
+        int division = 1;
+    };
+    Loop pending;                                  // [audio] completed, waiting for its analysis
+    Loop source;                                   // [audio] the loop that plays
+    int capturedLength = 0;                        // [audio] samples of the source loop
+    double capturedSamplesPerBeat = 0.0;           // [audio] of the source loop
+    double capturedStepSamples = 0.0;              // [audio] of the source loop
+    float sourceTuning[pl::maxSteps] {};           // [audio] the source loop's own chop tuning
+    int sourceStarts[pl::maxSteps] {};             // [audio] its transient starts ...
+    bool sourceHasTransients = false;              // [audio] ... when it was cut at transients
     ChopView liveChops;                            // [audio]; other threads read the mailbox copy
 
     // Held while the buffers are resized and while a reader copies from them; never by
@@ -119,17 +147,24 @@ public:
     std::mutex captureResizeLock;
 
 private:
-    bool writeBufferHeld() const noexcept;
+    bool bufferHeld (int index) const noexcept;
+    void atBoundary (const Pattern& pattern, double samplesPerBeat, bool passComplete) noexcept;
+    void promotePending (double waitSeconds) noexcept;
     void completePass (double samplesPerBeat, const Pattern& pattern) noexcept;
     void publishLiveChops() noexcept;
 
     std::atomic<bool>& loopCaptured;
+    AnalysisResults& results;
+    std::atomic<float> (&shownTuning)[pl::maxSteps];
 
-    float* captureChannels[2][2] {};               // [audio] raw pointers taken by prepare
+    float* captureChannels[3][2] {};               // [audio] raw pointers taken by install
     bool capturePassDirty = false;                 // [audio] part of this pass could not be stored
 
     // Index of the capture buffer each reader copies (-1 none).
     std::atomic<int> captureReader[2] { { -1 }, { -1 } };
+    // The source loop's buffer and generation, for readers' checks (-1 none).
+    std::atomic<int> sourceBufferIndex { -1 };
+    std::atomic<int> sourceGeneration { -1 };
 
     // The live chop view as the audio thread last built it, guarded by a sequence count
     // (odd while it is written).
@@ -139,7 +174,7 @@ private:
         std::atomic<int> bufferIndex { -1 }, length { 0 }, numChops { 16 };
         std::atomic<int> starts[pl::maxSteps] {}, lengths[pl::maxSteps] {};
         std::atomic<float> tuning[pl::maxSteps] {};
-        std::atomic<int> captureGeneration { 0 };
+        std::atomic<int> generation { 0 };
     } liveChopsMailbox;
 
     LoopCapture (const LoopCapture&) = delete;

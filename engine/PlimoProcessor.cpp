@@ -21,9 +21,9 @@ PlimoProcessor::PlimoProcessor (Options options)
     : juce::AudioProcessor (makeBusesProperties (options.standalone)),
       parameters (*this, nullptr, juce::Identifier ("PLIMOPARAMS"), createParameterLayout()),
       snapshots (snapshotGeneration),
-      capture (loopCaptured),
+      capture (loopCaptured, analysisResults, displayTuning),
       pads (*this),
-      analysis (capture, snapshots, *this, sampleRate),
+      analysis (capture, analysisResults, snapshots, *this, sampleRate),
       standalone (options.standalone),
       editorFactory (std::move (options.editorFactory)),
       params (parameters)
@@ -95,6 +95,7 @@ void PlimoProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSam
     capture.install (std::move (captureBuffers));
     chain.install (std::move (chainBuffers));
     pads.reset();
+    pace.reset();
 
     if (file.hasFile())
     {

@@ -9,6 +9,7 @@
 #include "Parameters.h"
 #include "PublishedValues.h"
 #include "RenderChain.h"
+#include "RenderPace.h"
 #include "SnapshotExchange.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -97,12 +98,14 @@ public:
     EditStore edits;                               // model, undo list, edit lock [message]
     FileSource file;                               // the loaded file and its chops [message, under the lock]
     SnapshotExchange snapshots;                    // [message] publishes, [audio]/[analysis] read
+    AnalysisResults analysisResults;               // [analysis] writes, [audio] takes them at loop boundaries
     LoopCapture capture;                           // [audio] writes; readers copy through it
     PadVoicePool pads;                             // [audio]
     RenderChain chain;                             // [audio]
     std::atomic<double> sampleRate { 48000.0 };    // written by prepareToPlay only
     std::atomic<int> maxBlockSize { 512 };         // written by prepareToPlay only
     double beatClock = 0.0;                        // [audio] free-running beat position
+    RenderPace pace;                               // [audio] how far ahead of real time the host renders
     AnalysisWorker analysis;                       // [analysis]; stops before the parts it reads go
 
 private:

@@ -20,6 +20,7 @@ struct PlimoProcessor::Transport
     bool playing = false;
     double startBeat = 0.0;
     double samplesPerBeat = 24000.0;
+    double waitAllowance = 0.0; // seconds a loop boundary may wait for a pending analysis
 };
 
 struct PlimoProcessor::BlockContext
@@ -118,6 +119,7 @@ PlimoProcessor::Transport PlimoProcessor::readTransport (int n) noexcept
     beatClock = t.startBeat + n / t.samplesPerBeat;
     hostBpm.store ((float) t.bpm);
     hostPlaying.store (t.playing);
+    t.waitAllowance = pace.waitAllowance (n, sampleRate.load(), isNonRealtime());
     return t;
 }
 
@@ -149,10 +151,10 @@ void PlimoProcessor::captureLive (const BlockContext& block) noexcept
     pattern.numSteps = block.settings.numSteps;
     pattern.division = model.division;
     pattern.frozen = model.freeze;
+    pattern.waitSeconds = block.transport.waitAllowance;
     capture.captureBlock (block.left, block.right, block.n, block.transport.startBeat, block.transport.samplesPerBeat,
                           pattern);
-    capture.updateLiveChops (block.settings.numSteps, model.division == pl::transientDivision, analysis.results,
-                             block.rate);
+    capture.updateLiveChops (block.settings.numSteps, model.division == pl::transientDivision, block.rate);
 }
 
 const ChopView* PlimoProcessor::chooseSource (const BlockContext& block, bool& hasSource) const noexcept

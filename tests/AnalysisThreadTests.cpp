@@ -116,18 +116,18 @@ TEST (AnalysisThread, DetectsTheKeyAndTransientsOfCapturedLoops)
 
     EXPECT_TRUE (waitFor ([&] { return p.detectedKey().root == 0 && ! p.detectedKey().minor; }))
         << "root " << p.detectedKey().root << " minor " << p.detectedKey().minor;
-    EXPECT_TRUE (waitFor ([&] { return p.analysis.results.transientGeneration.load() == p.capture.capturedLoop.generation.load(); }));
+    EXPECT_TRUE (waitFor ([&] { return p.analysisResults.transientGeneration.load() == p.capture.capturedLoop.generation.load(); }));
     for (int j = 0; j < 16; ++j)
     {
-        EXPECT_GE (p.analysis.results.transientStarts[j].load(), 0) << j;
-        EXPECT_LT (p.analysis.results.transientStarts[j].load(), p.capture.capturedLoop.length.load()) << j;
+        EXPECT_GE (p.analysisResults.transientStarts[j].load(), 0) << j;
+        EXPECT_LT (p.analysisResults.transientStarts[j].load(), p.capture.capturedLoop.length.load()) << j;
     }
 
     // With the live source selected the editor shows the thread's tuning.
     EXPECT_TRUE (waitFor ([&]
     {
         for (int j = 0; j < 16; ++j)
-            if (p.displayTuning[j].load() != p.analysis.results.analysisTuning[j].load())
+            if (p.displayTuning[j].load() != p.analysisResults.analysisTuning[j].load())
                 return false;
         return true;
     }));
@@ -162,12 +162,12 @@ TEST (AnalysisThread, ManualKeyStillDetectsButTunesToTheModelKey)
     EXPECT_TRUE (waitFor ([&]
     {
         for (int j = 0; j < 4; ++j)
-            if (std::abs (p.analysis.results.analysisTuning[j].load() - manual) > 0.05f || p.displayTuning[j].load() != p.analysis.results.analysisTuning[j].load())
+            if (std::abs (p.analysisResults.analysisTuning[j].load() - manual) > 0.05f || p.displayTuning[j].load() != p.analysisResults.analysisTuning[j].load())
                 return false;
         return true;
-    })) << p.analysis.results.analysisTuning[0].load() << " vs " << manual;
+    })) << p.analysisResults.analysisTuning[0].load() << " vs " << manual;
     for (int j = 4; j < 16; ++j)
-        EXPECT_EQ (p.analysis.results.analysisTuning[j].load(), 0.0f) << j;
+        EXPECT_EQ (p.analysisResults.analysisTuning[j].load(), 0.0f) << j;
 }
 
 TEST (AnalysisThread, FileSourceKeepsTheFilesDisplayTuning)
@@ -192,7 +192,7 @@ TEST (AnalysisThread, FileSourceKeepsTheFilesDisplayTuning)
     ASSERT_NE (expected, fileTuning[0]);
 
     handOver (p, loop, 4, 1, 6000.0);
-    EXPECT_TRUE (waitFor ([&] { return std::abs (p.analysis.results.analysisTuning[3].load() - expected) < 0.05f; }));
+    EXPECT_TRUE (waitFor ([&] { return std::abs (p.analysisResults.analysisTuning[3].load() - expected) < 0.05f; }));
     for (int j = 0; j < 16; ++j)
         EXPECT_EQ (p.displayTuning[j].load(), fileTuning[j]) << j;
 }
@@ -209,14 +209,14 @@ TEST (AnalysisThread, TransientStartsOfAHandedOverLoop)
     PlimoProcessor p;
     p.prepareToPlay (48000.0, 512);
     const int generation = handOver (p, loop, 8, 6, 6000.0);
-    ASSERT_TRUE (waitFor ([&] { return p.analysis.results.transientGeneration.load() == generation; }));
+    ASSERT_TRUE (waitFor ([&] { return p.analysisResults.transientGeneration.load() == generation; }));
 
     // 0 first (the first onset lies past 30 ms), then the frame before each rise; the
     // missing ones continue the step grid, at most n - 1.
     const int expected[16] = { 0, 2304, 15104, 27904, 24000, 30000, 36000, 42000,
                                47999, 47999, 47999, 47999, 47999, 47999, 47999, 47999 };
     for (int j = 0; j < 16; ++j)
-        EXPECT_EQ (p.analysis.results.transientStarts[j].load(), expected[j]) << j;
+        EXPECT_EQ (p.analysisResults.transientStarts[j].load(), expected[j]) << j;
 }
 
 TEST (AnalysisThread, SilentLoopKeepsTheKeyAndZeroesTheTunedChops)
@@ -224,18 +224,18 @@ TEST (AnalysisThread, SilentLoopKeepsTheKeyAndZeroesTheTunedChops)
     PlimoProcessor p;
     p.prepareToPlay (48000.0, 512);
     for (int j = 0; j < 16; ++j)
-        p.analysis.results.analysisTuning[j].store (0.5f);
+        p.analysisResults.analysisTuning[j].store (0.5f);
 
     handOver (p, std::vector<float> (24000, 0.0f), 6, 1, 4000.0);
     ASSERT_TRUE (waitFor ([&]
     {
         for (int j = 0; j < 6; ++j)
-            if (p.analysis.results.analysisTuning[j].load() != 0.0f)
+            if (p.analysisResults.analysisTuning[j].load() != 0.0f)
                 return false;
         return true;
     }));
     for (int j = 6; j < 16; ++j)
-        EXPECT_EQ (p.analysis.results.analysisTuning[j].load(), 0.5f) << j;
+        EXPECT_EQ (p.analysisResults.analysisTuning[j].load(), 0.5f) << j;
     EXPECT_EQ (p.detectedKey().root, 9);
     EXPECT_TRUE (p.detectedKey().minor);
 }
@@ -262,7 +262,7 @@ TEST (AnalysisThread, UnusableLoopsAreSkipped)
     {
         auto p = std::make_unique<PlimoProcessor>();
         p->prepareToPlay (48000.0, 512);
-        for (auto& t : p->analysis.results.analysisTuning)
+        for (auto& t : p->analysisResults.analysisTuning)
             t.store (0.25f);
         handOver (*p, std::vector<float> (loud.begin(), loud.begin() + c.length), 4, 6, c.step, c.noBuffer ? -1 : 1);
         processors.push_back (std::move (p));
@@ -275,8 +275,8 @@ TEST (AnalysisThread, UnusableLoopsAreSkipped)
         const auto& p = *processors[i];
         EXPECT_EQ (p.detectedKey().root, 9) << cases[i].what;
         EXPECT_TRUE (p.detectedKey().minor) << cases[i].what;
-        EXPECT_EQ (p.analysis.results.transientGeneration.load(), -1) << cases[i].what;
-        EXPECT_EQ (p.analysis.results.analysisTuning[0].load(), 0.25f) << cases[i].what;
+        EXPECT_EQ (p.analysisResults.transientGeneration.load(), -1) << cases[i].what;
+        EXPECT_EQ (p.analysisResults.analysisTuning[0].load(), 0.25f) << cases[i].what;
     }
 }
 
@@ -296,14 +296,14 @@ TEST (AnalysisThread, ShortCapturedLoopsAreSkippedLongerOnesAnalysed)
     ASSERT_GE (p.capture.capturedLoop.generation.load(), 5);
     ASSERT_LT (p.capture.capturedLoop.length.load(), 2048);
     std::this_thread::sleep_for (std::chrono::milliseconds (700));
-    EXPECT_EQ (p.analysis.results.transientGeneration.load(), -1);
+    EXPECT_EQ (p.analysisResults.transientGeneration.load(), -1);
     EXPECT_EQ (p.detectedKey().root, 9);
     EXPECT_TRUE (p.detectedKey().minor);
 
     setModel (p, [] (pl::Model& m) { m.numSteps = 16; });
     playLive (p, head, 300.0, 3.0, 256, signal, clock);
     p.setPlayHead (nullptr);
-    EXPECT_TRUE (waitFor ([&] { return p.analysis.results.transientGeneration.load() > 0; }));
+    EXPECT_TRUE (waitFor ([&] { return p.analysisResults.transientGeneration.load() > 0; }));
     EXPECT_TRUE (waitFor ([&] { return p.detectedKey().root == 0 && ! p.detectedKey().minor; }));
 }
 
@@ -369,7 +369,7 @@ TEST (AnalysisThread, StressVeryShortLoopsWhileAnalysing)
     EXPECT_GT (p.capture.capturedLoop.generation.load(), 10);
     for (int j = 0; j < 16; ++j)
     {
-        EXPECT_TRUE (std::isfinite (p.analysis.results.analysisTuning[j].load()));
-        EXPECT_GE (p.analysis.results.transientStarts[j].load(), 0);
+        EXPECT_TRUE (std::isfinite (p.analysisResults.analysisTuning[j].load()));
+        EXPECT_GE (p.analysisResults.transientStarts[j].load(), 0);
     }
 }

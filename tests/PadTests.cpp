@@ -8,6 +8,7 @@
 #include <mutex>
 
 using testing_support::FakePlayHead;
+using testing_support::ScriptedAnalysis;
 
 namespace
 {
@@ -47,9 +48,8 @@ struct PadRig
 {
     PlimoProcessor p;
     FakePlayHead head;
-    // Keeps the analysis thread from taking its copy: the loop stays unanalysed, so no
-    // tuning or transient result changes the chops during a test.
-    std::unique_lock<std::mutex> analysisHold;
+    // No tuning or transient result changes the chops during a test.
+    ScriptedAnalysis analysis { p };
     double bpm;
     int64_t hostPosition = 0;
     int chopLength = 0;
@@ -61,11 +61,10 @@ struct PadRig
     };
 
     explicit PadRig (int numSteps = 8, int division = 1, double tempo = 120.0)
-        : analysisHold (p.capture.captureResizeLock, std::defer_lock), bpm (tempo)
+        : bpm (tempo)
     {
         p.setPlayHead (&head);
         p.prepareToPlay (rate, 512);
-        analysisHold.lock();
         setParam (p, "mix", 1.0f);
         setParam (p, "espacio", 0.0f);
         setParam (p, "salida", 0.0f);
@@ -94,6 +93,7 @@ struct PadRig
                 in.setSample (1, i, 0.5f);
             }
             p.processBlock (in, midi);
+            analysis.answer();
             hostPosition += 512;
         }
         edit ([] (pl::Model& m) { m.freeze = true; });
@@ -660,7 +660,7 @@ TEST (Pads, BrokenPadValuesKeepTheOutputFinite)
         m.tune = true;
     });
     for (int i = 0; i < 16; ++i)
-        rig.p.analysis.results.analysisTuning[i].store (nanf); // copied into the live chops' tuning every block
+        rig.p.analysisResults.analysisTuning[i].store (nanf); // copied into the live chops' tuning every block
 
     for (PadMode mode : { PadMode::oneShot, PadMode::gate, PadMode::loop })
     {

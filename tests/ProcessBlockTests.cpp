@@ -8,6 +8,7 @@
 #include <mutex>
 
 using testing_support::FakePlayHead;
+using testing_support::ScriptedAnalysis;
 
 namespace
 {
@@ -54,25 +55,17 @@ struct HostRig
     bool playing = true;
     int64_t position = 0;
     juce::AudioBuffer<float> out;
-    // While held, the analysis thread waits before it copies a finished loop. Tests run
-    // loops far faster than real time; a copy still running at the next completion would
-    // (rightly) cost that pass, and analysis results would arrive at random moments.
-    std::unique_lock<std::mutex> analysisHold;
+    // The test decides what the analysis of each captured loop finds (no tuning, no
+    // transients unless it says so); a completed loop plays from the next boundary.
+    ScriptedAnalysis analysis { p };
 
     explicit HostRig (double sampleRate = rate48k, int maxBlock = 512)
-        : analysisHold (p.capture.captureResizeLock, std::defer_lock)
     {
         p.setPlayHead (&head);
         p.prepareToPlay (sampleRate, maxBlock);
-        analysisHold.lock();
     }
 
-    void prepare (double sampleRate, int maxBlock)
-    {
-        analysisHold.unlock();
-        p.prepareToPlay (sampleRate, maxBlock);
-        analysisHold.lock();
-    }
+    void prepare (double sampleRate, int maxBlock) { p.prepareToPlay (sampleRate, maxBlock); }
 
     double samplesPerBeat() const { return p.sampleRate.load() * 60.0 / bpm; }
 
@@ -87,6 +80,7 @@ struct HostRig
         }
         juce::MidiBuffer midi;
         p.processBlock (out, midi);
+        analysis.answer();
         position += n;
     }
 
@@ -540,7 +534,7 @@ TEST (ProcessBlock, MonoInputFillsBothChannelsAndNoInputCapturesNothing)
         FakePlayHead head;
         p.setPlayHead (&head);
         p.prepareToPlay (rate48k, 512);
-        std::lock_guard<std::mutex> analysisHold (p.capture.captureResizeLock); // as in HostRig
+        ScriptedAnalysis analysis (p); // as in HostRig
         configure (p, PlayMode::pads, 4, 1);
         setParam (p, "mix", 0.0f);
 
@@ -558,6 +552,7 @@ TEST (ProcessBlock, MonoInputFillsBothChannelsAndNoInputCapturesNothing)
             if (pos == 24000 * 2)
                 midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
             p.processBlock (buffer, midi);
+            analysis.answer();
             for (int i = 0; i < 480; ++i)
             {
                 rightFollowsLeft = rightFollowsLeft && buffer.getSample (1, i) == buffer.getSample (0, i);
@@ -722,10 +717,10 @@ TEST (ProcessBlock, LiveChopsUseTransientsOfTheCurrentLoopOnly)
         p.applyEdit ([&] (pl::Model& m) { m.division = c.division; }, false);
         for (int i = 0; i < 16; ++i)
         {
-            p.analysis.results.transientStarts[i].store (starts[i]);
-            p.analysis.results.analysisTuning[i].store (0.25f * (float) i - 1.0f);
+            p.analysisResults.transientStarts[i].store (starts[i]);
+            p.analysisResults.analysisTuning[i].store (0.25f * (float) i - 1.0f);
         }
-        p.analysis.results.transientGeneration.store (c.generationOffset < -1 ? -1 : p.capture.captureGeneration + c.generationOffset);
+        p.analysisResults.transientGeneration.store (c.generationOffset < -1 ? -1 : p.capture.captureGeneration + c.generationOffset);
         rig.block (256);
 
         for (int i = 0; i < 16; ++i)
@@ -747,7 +742,7 @@ TEST (ProcessBlock, LiveChopsUseTransientsOfTheCurrentLoopOnly)
     }
     // The concrete transient lengths of the first case, spelled out.
     p.applyEdit ([] (pl::Model& m) { m.division = 6; }, false);
-    p.analysis.results.transientGeneration.store (p.capture.captureGeneration);
+    p.analysisResults.transientGeneration.store (p.capture.captureGeneration);
     rig.block (256);
     const int expectedLengths[5] = { 5000, 256, 9900, 9000, 256 };
     for (int i = 0; i < 5; ++i)
@@ -1027,7 +1022,7 @@ TEST (ProcessBlock, BlockSizesFromOneTo4096)
 {
     PlimoProcessor p;
     p.prepareToPlay (rate48k, 4096);
-    std::lock_guard<std::mutex> analysisHold (p.capture.captureResizeLock); // as in HostRig
+    ScriptedAnalysis analysis (p); // as in HostRig
     configure (p, PlayMode::pads, 4, 1); // free clock at 120 BPM: a loop every 24000 samples
     juce::Random random (1234);
     juce::AudioBuffer<float> buffer (2, 4096);
@@ -1048,6 +1043,7 @@ TEST (ProcessBlock, BlockSizesFromOneTo4096)
         if (blocks % 5 == 0)
             midi.addEvent (juce::MidiMessage::noteOn (1, 60 + blocks % 4, (juce::uint8) 90), n / 2);
         p.processBlock (buffer, midi);
+        analysis.answer();
         finite = finite && testing_support::allFinite (buffer);
         total += n;
         ++blocks;

@@ -62,6 +62,28 @@ void expectSameStep (const pl::Step& a, const pl::Step& e)
     EXPECT_EQ (a.pan, e.pan);
 }
 
+ScriptedAnalysis::ScriptedAnalysis (PlimoProcessor& p) : processor (p)
+{
+    processor.analysis.stop();
+}
+
+void ScriptedAnalysis::answer()
+{
+    auto& r = processor.analysisResults;
+    const int generation = processor.capture.capturedLoop.generation.load();
+    if (generation == 0 || r.analysedGeneration.load() == generation)
+        return;
+    for (int i = 0; i < 16; ++i)
+    {
+        r.analysisTuning[i].store (tuning[i]);
+        r.transientStarts[i].store (starts[i]);
+    }
+    if (atTransients)
+        r.transientGeneration.store (generation);
+    r.analysedGeneration.store (generation);
+    r.done.post();
+}
+
 bool allFinite (const juce::AudioBuffer<float>& b)
 {
     for (int ch = 0; ch < b.getNumChannels(); ++ch)

@@ -56,6 +56,22 @@ void processBlocks (PlimoProcessor& p, int numBlocks, int blockSize,
 // Field-by-field comparison of two steps, so a failure names the field.
 void expectSameStep (const pl::Step& actual, const pl::Step& expected);
 
+// Takes the analysis thread's place, so that a test decides what the analysis of a
+// captured loop finds: it stops the processor's analysis thread, and answer() (called
+// after each block) gives every newly completed loop these results at once. A completed
+// loop then becomes the source at the next loop boundary, as it does with a real
+// analysis that finishes within the loop.
+struct ScriptedAnalysis
+{
+    explicit ScriptedAnalysis (PlimoProcessor& p);
+    void answer();
+
+    PlimoProcessor& processor;
+    float tuning[16] {};
+    bool atTransients = false;
+    int starts[16] {};
+};
+
 // True when every sample of the buffer is finite.
 bool allFinite (const juce::AudioBuffer<float>& b);
 } // namespace testing_support

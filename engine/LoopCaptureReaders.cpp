@@ -1,0 +1,104 @@
+// The other threads' side of live capture: copying a loop out of the capture buffers
+// consistently, and the mailbox through which the audio thread publishes the source
+// loop's chop view.
+#include "LoopCapture.h"
+
+#include <cstring>
+#include <thread>
+
+void LoopCapture::publishLiveChops() noexcept
+{
+    auto& box = liveChopsMailbox;
+    const unsigned seq = box.sequence.load (std::memory_order_relaxed);
+    box.sequence.store (seq + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+
+    box.bufferIndex.store (source.bufferIndex, std::memory_order_relaxed);
+    box.length.store (liveChops.length, std::memory_order_relaxed);
+    box.numChops.store (liveChops.numChops, std::memory_order_relaxed);
+    box.generation.store (source.generation, std::memory_order_relaxed);
+    for (int i = 0; i < pl::maxSteps; ++i)
+    {
+        box.starts[i].store (liveChops.starts[i], std::memory_order_relaxed);
+        box.lengths[i].store (liveChops.lengths[i], std::memory_order_relaxed);
+        box.tuning[i].store (liveChops.tuning[i], std::memory_order_relaxed);
+    }
+
+    box.sequence.store (seq + 2, std::memory_order_release);
+}
+
+bool LoopCapture::copyLoop (CaptureReader reader, int generation, int bufferIndex, int length,
+                            juce::AudioBuffer<float>& destination)
+{
+    if (bufferIndex < 0 || bufferIndex > 2 || length <= 0)
+        return false;
+
+    const int r = (int) reader;
+    std::lock_guard<std::mutex> resize (captureResizeLock);
+
+    // Marked first, checked second: from here on the audio thread does not write it.
+    captureReader[r].store (bufferIndex);
+    const bool stillPending = capturedLoop.generation.load() == generation && capturedLoop.bufferIndex.load() == bufferIndex;
+    const bool stillSource = sourceGeneration.load() == generation && sourceBufferIndex.load() == bufferIndex;
+    bool ok = stillPending || stillSource;
+
+    if (ok)
+    {
+        const auto& from = captureBuffers[bufferIndex];
+        const int n = juce::jmin (length, from.getNumSamples());
+        ok = n > 0 && from.getNumChannels() >= 2;
+        if (ok)
+        {
+            destination.setSize (2, n, false, false, true);
+            for (int ch = 0; ch < 2; ++ch)
+                std::memcpy (destination.getWritePointer (ch), from.getReadPointer (ch), sizeof (float) * (size_t) n);
+        }
+    }
+
+    captureReader[r].store (-1);
+    return ok;
+}
+
+bool LoopCapture::copyCapturedLoop (juce::AudioBuffer<float>& destination, ChopView& view, double sampleRate)
+{
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        auto& box = liveChopsMailbox;
+        ChopView v;
+        int bufferIndex = -1, generation = 0;
+
+        const unsigned before = box.sequence.load (std::memory_order_acquire);
+        if ((before & 1u) != 0)
+        {
+            std::this_thread::yield();
+            continue;
+        }
+        bufferIndex = box.bufferIndex.load (std::memory_order_relaxed);
+        v.length = box.length.load (std::memory_order_relaxed);
+        v.numChops = box.numChops.load (std::memory_order_relaxed);
+        generation = box.generation.load (std::memory_order_relaxed);
+        for (int i = 0; i < pl::maxSteps; ++i)
+        {
+            v.starts[i] = box.starts[i].load (std::memory_order_relaxed);
+            v.lengths[i] = box.lengths[i].load (std::memory_order_relaxed);
+            v.tuning[i] = box.tuning[i].load (std::memory_order_relaxed);
+        }
+        std::atomic_thread_fence (std::memory_order_acquire);
+        if (box.sequence.load (std::memory_order_relaxed) != before)
+            continue;
+
+        if (bufferIndex < 0 || v.length <= 0)
+            return false;
+
+        // Samples past the loop keep interpolation at its end inside the copy.
+        if (! copyLoop (CaptureReader::message, generation, bufferIndex, v.length + pl::guardSamples, destination))
+            continue;
+
+        v.length = juce::jmin (v.length, destination.getNumSamples());
+        v.sampleRate = sampleRate;
+        v.buffer = &destination;
+        view = v;
+        return true;
+    }
+    return false;
+}
