@@ -1,0 +1,22 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
+
+// Pixel checks for images painted at scale 1.0, where a pixel is a design unit.
+namespace editor_testing
+{
+juce::Colour pixelAt (const juce::Image& image, int x, int y); // [message thread]
+
+// Every channel (alpha included) within tolerance.
+bool isNear (juce::Colour a, juce::Colour b, int tolerance = 0); // [message thread]
+
+// Names the first pixel that is off, and how many are.
+testing::AssertionResult allPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,
+                                        int tolerance = 0); // [message thread]
+
+int countPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 0); // [message thread]
+
+// The smallest rectangle holding every pixel that is not near the colour (empty when none is).
+juce::Rectangle<int> boundsOfPixelsNotNear (const juce::Image& image, juce::Colour colour, int tolerance = 0); // [message thread]
+} // namespace editor_testing

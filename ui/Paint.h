@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+// The panel's hardware look: screwed metal panels, recessed displays, LEDs, pill switches,
+// tinted chips, header plates and waveform bar strips, all in design coordinates. None of
+// these saves the graphics state: each leaves its last fill and font set.
+namespace plui
+{
+inline const juce::Colour accentRed { 0xffff2d3d };    // knobs, hot-plate glow, selected markers
+inline const juce::Colour accentCyan { 0xff27e1ff };   // step knobs, reverse and freeze markers
+inline const juce::Colour accentCoral { 0xffff4d5a };  // header, detail and bottom panels
+inline const juce::Colour accentOrange { 0xffffb02e }; // AFINAR, ESPACIO, SALIDA, step tags
+inline const juce::Colour textWhite { 0xffeef0f3 };    // primary text, selected pills
+inline const juce::Colour textGrey { 0xff858b96 };     // captions, section titles, knob labels
+inline const juce::Colour textDim { 0xffc3c7ce };      // unselected pills and switches
+inline const juce::Colour textDimRed { 0xff7a3238 };   // dimmed reds of header and bottom panels
+inline const juce::Colour hotRed { 0xffff4a57 };       // top of the hot plate; selected ring segment
+inline const juce::Colour hotRedEdge { 0xffff6b74 };   // outline of the hot plate
+inline const juce::Colour panelOutline { 0xff30343c }; // panels; unselected ring segments
+inline const juce::Colour ledOff { 0xff3a2427 };       // an unlit LED
+inline const juce::Colour pillTop { 0xff2a2d33 };      // top of pills and switches; screw shade
+inline const juce::Colour pillBottom { 0xff1a1c20 };   // bottom of pills and switches
+inline const juce::Colour pillOutline { 0xff363a42 };  // unselected pill or switch
+inline const juce::Colour plateOutline { 0xff3a3e47 }; // cold plate, idle pads
+
+// One line of Poppins (weight 0 Regular, 1 Medium, 2 Bold) without ellipsis; tracking adds
+// about that many pixels between characters. Symbols Poppins lacks fall back (kelv::drawText).
+void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height, int weight,
+               juce::Colour colour, juce::Justification justification, float tracking); // [message thread]
+
+// The width drawText gives the text, with the same fallback and tracking.
+float textWidth (const juce::String& text, float height, int weight, float tracking); // [message thread]
+
+void drawScrew (juce::Graphics& g, float cx, float cy); // [message thread]
+void drawPanel (juce::Graphics& g, juce::Rectangle<float> area); // [message thread]
+void drawDisplay (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize); // [message thread]
+void drawLed (juce::Graphics& g, float cx, float cy, bool on, juce::Colour colour, float radius); // [message thread]
+void drawPill (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, bool selected,
+               juce::Colour accent, bool withLed, float textHeight); // [message thread]
+void drawChip (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, juce::Colour colour); // [message thread]
+void drawPlate (juce::Graphics& g, juce::Rectangle<float> area, bool hot); // [message thread]
+
+// Vertical bars for the stretch from..to (fractions of the list) of non-negative peaks,
+// back to front when reversed; one path, one fill.
+void drawBars (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<float>& peaks, float from, float to,
+               bool reversed, juce::Colour colour); // [message thread]
+} // namespace plui
