@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <mutex>
 
@@ -93,6 +94,12 @@ public:
     // [message thread]
     bool copyCapturedLoop (juce::AudioBuffer<float>& destination, ChopView& view, double sampleRate);
 
+    // Runs read on the source loop in place, with its chop view, while the buffer is marked
+    // (the audio thread keeps out of it). False when no loop plays or it moved on.
+    // [message thread]
+    bool readCapturedLoop (const std::function<void (const juce::AudioBuffer<float>&, const ChopView&)>& read,
+                           double sampleRate);
+
     // The description of the pending loop that the analysis pass reads: generation is
     // written last and read first.
     struct CapturedLoop
@@ -148,6 +155,7 @@ public:
 
 private:
     bool bufferHeld (int index) const noexcept;
+    bool readMailbox (ChopView& view, int& bufferIndex, int& generation) const;
     void atBoundary (const Pattern& pattern, double samplesPerBeat, bool passComplete) noexcept;
     void promotePending (double waitSeconds) noexcept;
     void completePass (double samplesPerBeat, const Pattern& pattern) noexcept;

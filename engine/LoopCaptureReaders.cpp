@@ -59,14 +59,13 @@ bool LoopCapture::copyLoop (CaptureReader reader, int generation, int bufferInde
     return ok;
 }
 
-bool LoopCapture::copyCapturedLoop (juce::AudioBuffer<float>& destination, ChopView& view, double sampleRate)
+// The source loop's chop view as the mailbox last had it, read consistently; false when
+// no loop plays.
+bool LoopCapture::readMailbox (ChopView& v, int& bufferIndex, int& generation) const
 {
+    const auto& box = liveChopsMailbox;
     for (int attempt = 0; attempt < 8; ++attempt)
     {
-        auto& box = liveChopsMailbox;
-        ChopView v;
-        int bufferIndex = -1, generation = 0;
-
         const unsigned before = box.sequence.load (std::memory_order_acquire);
         if ((before & 1u) != 0)
         {
@@ -84,10 +83,19 @@ bool LoopCapture::copyCapturedLoop (juce::AudioBuffer<float>& destination, ChopV
             v.tuning[i] = box.tuning[i].load (std::memory_order_relaxed);
         }
         std::atomic_thread_fence (std::memory_order_acquire);
-        if (box.sequence.load (std::memory_order_relaxed) != before)
-            continue;
+        if (box.sequence.load (std::memory_order_relaxed) == before)
+            return bufferIndex >= 0 && v.length > 0;
+    }
+    return false;
+}
 
-        if (bufferIndex < 0 || v.length <= 0)
+bool LoopCapture::copyCapturedLoop (juce::AudioBuffer<float>& destination, ChopView& view, double sampleRate)
+{
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        ChopView v;
+        int bufferIndex = -1, generation = 0;
+        if (! readMailbox (v, bufferIndex, generation))
             return false;
 
         // Samples past the loop keep interpolation at its end inside the copy.
@@ -99,6 +107,35 @@ bool LoopCapture::copyCapturedLoop (juce::AudioBuffer<float>& destination, ChopV
         v.buffer = &destination;
         view = v;
         return true;
+    }
+    return false;
+}
+
+bool LoopCapture::readCapturedLoop (const std::function<void (const juce::AudioBuffer<float>&, const ChopView&)>& read,
+                                    double sampleRate)
+{
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        ChopView v;
+        int bufferIndex = -1, generation = 0;
+        if (! readMailbox (v, bufferIndex, generation))
+            return false;
+
+        std::lock_guard<std::mutex> resize (captureResizeLock);
+        const int r = (int) CaptureReader::message;
+        captureReader[r].store (bufferIndex);
+        const bool stillSource = sourceGeneration.load() == generation && sourceBufferIndex.load() == bufferIndex;
+        if (stillSource)
+        {
+            const auto& buffer = captureBuffers[bufferIndex];
+            v.length = juce::jmin (v.length, buffer.getNumSamples());
+            v.sampleRate = sampleRate;
+            v.buffer = &buffer;
+            read (buffer, v);
+        }
+        captureReader[r].store (-1);
+        if (stillSource)
+            return true;
     }
     return false;
 }

@@ -67,8 +67,19 @@ public:
     bool isStandalone() const noexcept { return standalone; }
 
     //============================================================================== commands [message]
-    // The editable model; change it only through the commands below.
+    // The editable model; change it only through the commands below. A host may restore
+    // state on a thread of its own, so the editor reads it through readModel (under the
+    // edit lock) rather than holding a reference.
     const pl::Model& model() const noexcept { return edits.model; }
+
+    template <typename Reader>
+    auto readModel (Reader&& read)
+    {
+        const EditStore::Lock lock (edits.editLock);
+        return read (static_cast<const pl::Model&> (edits.model));
+    }
+    pl::Model modelCopy() { return readModel ([] (const pl::Model& m) { return m; }); }
+    bool canUndo() { return readModel ([this] (const pl::Model&) { return ! edits.undoStack.empty(); }); }
 
     void pushUndo();
     void applyEdit (std::function<void (pl::Model&)> edit, bool withUndo);
@@ -92,6 +103,10 @@ public:
     // into destination). False when no loop is captured or it could not be copied
     // consistently. [message]
     bool copyCapturedLoop (juce::AudioBuffer<float>& destination, ChopView& view);
+
+    // Lets read look at the playing live loop in place (no copy) with its chop view, while
+    // the audio thread keeps out of it; false when no loop plays. [message]
+    bool readCapturedLoop (const std::function<void (const juce::AudioBuffer<float>&, const ChopView&)>& read);
 
     //============================================================================== parts
     juce::AudioProcessorValueTreeState parameters; // JUCE's own locking

@@ -1,0 +1,4 @@
+// (tests to come)
+#include "PanelRig.h"
+
+#include <gtest/gtest.h>

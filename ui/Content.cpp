@@ -1,0 +1,128 @@
+// The main panel's frame: construction, the paint order, the click zones and the edit entry.
+#include "Content.h"
+#include "Paint.h"
+#include "PlimoResources.h"
+
+namespace plui
+{
+Content::Content (PlimoProcessor& p) : processor (p)
+{
+    setBounds (0, 0, designWidth, designHeight);
+    logo = juce::ImageCache::getFromMemory (PlimoResources::vante_logo_png, PlimoResources::vante_logo_pngSize);
+    shown = processor.modelCopy();
+
+    makeParamKnob (paramid::fade, "FADE", accentRed, 66, 97, 360);
+    makeParamKnob (paramid::swing, "SWING", accentRed, 66, 212, 360);
+    makeParamKnob (paramid::human, "HUMANO", accentRed, 66, 97, 466);
+    makeParamKnob (paramid::density, "DENSIDAD", accentRed, 66, 212, 466);
+    makeParamKnob (paramid::afinar, "AFINAR", accentOrange, 78, 704, 722);
+    makeParamKnob (paramid::espacio, "ESPACIO", accentOrange, 78, 812, 722);
+    makeParamKnob (paramid::salida, "SALIDA", accentOrange, 78, 920, 722);
+    makeParamKnob (paramid::mix, "MIX", accentRed, 124, 720, 324);
+    mixKnob = knobs.back().get();
+    mixKnob->valueText = [this]
+    {
+        return juce::String (juce::roundToInt (processor.parameters.getRawParameterValue (paramid::mix)->load() * 100.0f))
+               + "% CHOPS";
+    };
+
+    makeStepKnobs();
+    refreshWaveform();
+}
+
+Content::~Content() = default;
+
+void Content::resized()
+{
+    // Every position is a fixed design coordinate; the window scales the whole panel.
+}
+
+void Content::paint (juce::Graphics& g)
+{
+    hitZones.clear();
+    shown = processor.modelCopy();
+    const auto& model = shown;
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1f2228), 720.0f, 450.0f, juce::Colour (0xff08090b),
+                                             720.0f + 820.0f, 450.0f, true));
+    g.fillRect (getLocalBounds());
+
+    // Brushed-metal hairlines, one unit wide, every third unit.
+    juce::RectangleList<float> hairlines;
+    for (int x = 0; x < getWidth(); x += 3)
+        hairlines.addWithoutMerging ({ (float) x, 0.0f, 1.0f, (float) getHeight() });
+    g.setColour (juce::Colour (0x05ffffff));
+    g.fillRectList (hairlines);
+
+    paintHeader (g, model);
+    drawPanel (g, { 20.0f, 92.0f, 270.0f, 600.0f });
+    drawPanel (g, { 306.0f, 92.0f, 828.0f, 600.0f });
+    drawPanel (g, { 1150.0f, 92.0f, 270.0f, 600.0f });
+    drawPanel (g, { 20.0f, 708.0f, 1400.0f, 172.0f });
+    paintChopSettings (g, model);
+    if (model.mode == PlayMode::pads)
+        paintPadsView (g, model);
+    else
+        paintDrumView (g, model);
+    paintDetail (g, model);
+    paintExport (g, model);
+
+    if (mixKnob != nullptr)
+        mixKnob->setVisible (model.mode != PlayMode::pads);
+}
+
+void Content::addHitZone (juce::Rectangle<float> area, std::function<void (const juce::MouseEvent&)> onClick)
+{
+    hitZones.push_back ({ area, std::move (onClick) });
+}
+
+bool Content::dispatchHitZone (const juce::MouseEvent& e)
+{
+    // Rectangle::contains is half-open: left and top edges inside, right and bottom outside.
+    for (const auto& zone : hitZones)
+    {
+        if (zone.area.contains (e.position))
+        {
+            // The zone list is rebuilt by the repaint the click causes; run a copy.
+            const auto onClick = zone.onClick;
+            if (onClick)
+                onClick (e);
+            repaintAll();
+            return true;
+        }
+    }
+    return false;
+}
+
+void Content::edit (std::function<void (pl::Model&)> change)
+{
+    processor.applyEdit (std::move (change), true);
+    repaintAll();
+}
+
+pl::Step& Content::selectedRecord (pl::Model& m)
+{
+    if (m.mode == PlayMode::pads)
+        return m.pads[(size_t) juce::jlimit (0, pl::maxSteps - 1, (int) m.selectedPad)];
+    return m.playingBank()[(size_t) juce::jlimit (0, pl::maxSteps - 1, (int) m.selectedStep)];
+}
+
+const pl::Step& Content::selectedRecord (const pl::Model& m)
+{
+    return selectedRecord (const_cast<pl::Model&> (m));
+}
+
+void Content::paintSectionTitle (juce::Graphics& g, float x, float y, const juce::String& title)
+{
+    drawLed (g, x + 3.0f, y + 7.0f, true, accentRed, 2.5f);
+    drawText (g, title, { x + 12.0f, y, 400.0f, 14.0f }, 10.0f, 2, textGrey, juce::Justification::centredLeft, 3.0f);
+}
+
+void Content::repaintAll()
+{
+    if (repaintArea)
+        repaintArea ({});
+    else
+        repaint();
+}
+} // namespace plui

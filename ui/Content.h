@@ -1,0 +1,153 @@
+#pragma once
+
+#include "EditorSeams.h"
+#include "Knob.h"
+#include "ParameterWatch.h"
+#include "PlimoProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace plui
+{
+// A clickable rectangle registered while painting; a press runs the first that contains it.
+struct HitZone
+{
+    juce::Rectangle<float> area;                          // half-open: left and top edges inside
+    std::function<void (const juce::MouseEvent&)> onClick;
+};
+
+// The editor's single main panel. It draws the whole interface itself in a design space
+// of 1440 x 900 units that the window scales; its only children are the twelve knobs.
+// Each painter registers the click zones of what it draws, so a click always acts on what
+// was drawn last. It reaches the engine only through the processor's commands and the
+// values the processor publishes. Everything here runs on the message thread.
+//
+// One file per panel: Content.cpp (frame, paint order, edits), ContentTick.cpp (refresh),
+// SourceOverview.cpp (peaks and chop markers), Header.cpp, ChopSettings.cpp, RingView.cpp,
+// PadsView.cpp, DetailPanel.cpp, ExportPanel.cpp, Menus.cpp, MouseEditing.cpp, KnobBindings.cpp.
+class Content : public juce::Component, public juce::FileDragAndDropTarget
+{
+public:
+    explicit Content (PlimoProcessor& processor);
+    ~Content() override;
+
+    //============================================================================== juce::Component
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    //============================================================================== frame
+    void addHitZone (juce::Rectangle<float> area, std::function<void (const juce::MouseEvent&)> onClick);
+    // Runs the first zone of the last paint containing the point, then repaints; false when none did.
+    bool dispatchHitZone (const juce::MouseEvent& e);
+    // One undoable model change: the processor's edit with an undo entry, then a full repaint.
+    void edit (std::function<void (pl::Model&)> change);
+    // The record the detail panel and the step knobs edit: the selected pad in pads mode,
+    // else the selected step of the current bank.
+    static pl::Step& selectedRecord (pl::Model& model);
+    static const pl::Step& selectedRecord (const pl::Model& model);
+    void paintSectionTitle (juce::Graphics& g, float x, float y, const juce::String& title);
+    // The panel repaints through this (the whole panel when area is empty); tests replace it.
+    std::function<void (juce::Rectangle<int> area)> repaintArea;
+    void repaintAll();
+
+    //============================================================================== refresh and overview
+    void tick();                                   // every 33 ms, from the window's timer
+    void refreshWaveform();
+    float chopStart (int chop) const;              // start of a chop in the overview, 0..1
+    float chopEnd (int chop) const;                // its end, 0..1
+    // The overview of a source: 700 peak columns over the span its first chopCount chops
+    // cover, and each of those chops' start within the span; both empty under 700 samples.
+    static void computeOverview (const juce::AudioBuffer<float>& audio, int total, const ChopView& chops, int chopCount,
+                                 std::vector<float>& peaks, std::vector<float>& markers);
+
+    //============================================================================== header
+    void paintHeader (juce::Graphics& g, const pl::Model& model);
+    void paintGearIcon (juce::Graphics& g, float cx, float cy);
+    int currentPresetIndex() const;
+    void stepPresetBy (int delta);
+    void undoLast();
+
+    //============================================================================== left panel
+    void paintChopSettings (juce::Graphics& g, const pl::Model& model);
+    void chooseAudioFile();
+    void onAudioFileChosen (const juce::FileChooser& chooser);
+
+    //============================================================================== centre: ring or pads
+    void paintDrumView (juce::Graphics& g, const pl::Model& model);
+    int stepAtPoint (juce::Point<float> p) const;
+    void paintPadsView (juce::Graphics& g, const pl::Model& model);
+
+    //============================================================================== right and bottom panels
+    void paintDetail (juce::Graphics& g, const pl::Model& model);
+    void paintExport (juce::Graphics& g, const pl::Model& model);
+
+    //============================================================================== menus
+    void showMenu (juce::PopupMenu& menu, juce::Rectangle<float> anchor, std::function<void (int)> result);
+    juce::PopupMenu buildMainMenu();
+    juce::PopupMenu buildKeyMenu();
+    juce::PopupMenu buildStyleMenu();
+    juce::PopupMenu buildPresetMenu();
+    juce::PopupMenu buildStepMenu (int step);
+    void showMainMenu (juce::Rectangle<float> anchor);
+    void showKeyMenu (juce::Rectangle<float> anchor);
+    void showStyleMenu (juce::Rectangle<float> anchor);
+    void showPresetMenu (juce::Rectangle<float> anchor);
+    void onMainMenuResult (int id);
+    void onKeyMenuResult (int id);
+    void onStyleMenuResult (int id);
+    void onPresetMenuResult (int id);
+    void onStepMenuResult (int step, int id);
+    static void generateAllVariations (pl::Model& model, float density);
+
+    //============================================================================== knobs
+    void makeParamKnob (const char* parameterId, const juce::String& label, juce::Colour colour, int diameter, int cx,
+                        int top);
+    void makeStepKnob (const juce::String& label, int cx, int top, std::function<float (const pl::Step&)> get,
+                       std::function<void (pl::Step&, float)> set, std::function<juce::String (const pl::Step&)> text,
+                       float defaultValue);
+
+    //============================================================================== members
+    PlimoProcessor& processor;
+    std::vector<HitZone> hitZones;                 // registered by the last paint
+    juce::Point<int> mouseDownPos;                 // last press
+    int dragStep = -1;                             // ring step pressed with the left button, -1 none
+    bool dragging = false;                         // the press has moved more than 5 units
+    int dragTile = 0;                              // export tile pressed: 0 none, 1 WAV, 2 MIDI
+    std::vector<float> peaks;                      // 700 overview peaks, or none
+    std::vector<float> chopMarkers;                // chop starts 0..1 within the overview span
+    int chopCount = 16;                            // the step count at the last overview refresh
+    int lastGeneration = -1;                       // snapshot generation at the last full refresh
+    int tickCount = 0;
+    int lastStep = -2;                             // current step at the last centre repaint
+    bool lastCaptured = false;                     // loopCaptured at the last full refresh
+    juce::Image logo;
+    std::vector<std::unique_ptr<Knob>> knobs;      // the eight parameter knobs, then the four step knobs
+    Knob* mixKnob = nullptr;
+    // One per parameter knob, in knob order: host automation moves the knob too.
+    std::vector<std::unique_ptr<ParameterWatch>> parameterWatches;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    EditorSeams seams;
+
+    // The model as the current paint (or mouse gesture) sees it; refreshed from the
+    // processor at the start of each.
+    pl::Model shown;
+
+    static constexpr int designWidth = 1440, designHeight = 900;
+
+private:
+    void makeStepKnobs();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
+};
+} // namespace plui

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace plui
+{
+// What the panel asks of the desktop: dragging files out to another application, showing a
+// file in the file browser, showing a popup menu and opening the file chooser. Each is a
+// replaceable function, so tests can record the calls and no test run ever starts a drag,
+// a file manager or a dialog. The defaults call JUCE.
+struct EditorSeams
+{
+    // Starts an external drag of these files; the source must be on screen (X11 needs it).
+    std::function<void (const juce::StringArray& files, juce::Component& source)> dragFilesOut =
+        [] (const juce::StringArray& files, juce::Component& source)
+    {
+        juce::DragAndDropContainer::performExternalDragDropOfFiles (files, false, &source);
+    };
+
+    // Shows the file in the system's file browser (on Linux: opens its folder).
+    std::function<void (const juce::File& file)> reveal = [] (const juce::File& file) { file.revealToUser(); };
+
+    // Shows the menu asynchronously; result gets the chosen id, 0 when dismissed.
+    std::function<void (juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> result)>
+        showMenu = [] (juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> result)
+    {
+        menu.showMenuAsync (options, std::move (result));
+    };
+
+    // Launches the chooser (made with this title and these patterns) asynchronously; done
+    // runs when it closes.
+    std::function<void (juce::FileChooser& chooser, const juce::String& title, const juce::String& patterns, int flags,
+                        std::function<void (const juce::FileChooser&)> done)>
+        launchChooser = [] (juce::FileChooser& chooser, const juce::String&, const juce::String&, int flags,
+                            std::function<void (const juce::FileChooser&)> done)
+    {
+        chooser.launchAsync (flags, std::move (done));
+    };
+};
+} // namespace plui

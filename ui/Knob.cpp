@@ -1,0 +1,155 @@
+#include "Knob.h"
+#include "Paint.h"
+
+namespace plui
+{
+namespace
+{
+constexpr float startAngle = juce::MathConstants<float>::pi * 1.25f; // 225 degrees, 7:30
+constexpr float travel = juce::MathConstants<float>::pi * 1.5f;      // 270 degrees
+
+juce::Point<float> polar (float cx, float cy, float radius, float angle)
+{
+    return { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
+}
+
+juce::Path arc (float cx, float cy, float radius, float from, float to)
+{
+    juce::Path p;
+    p.addCentredArc (cx, cy, radius, radius, 0.0f, from, to, true);
+    return p;
+}
+
+juce::PathStrokeType roundStroke (float width)
+{
+    return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+}
+} // namespace
+
+Knob::Knob() : colour (accentRed)
+{
+}
+
+Knob::~Knob() = default;
+
+juce::Rectangle<int> Knob::boundsFor (int d, int cx, int top) noexcept
+{
+    return { cx - (d + 30) / 2, top, d + 30, d + 40 };
+}
+
+float Knob::currentValue() const
+{
+    return getValue ? getValue() : 0.0f;
+}
+
+void Knob::begin() const
+{
+    if (onDragStart)
+        onDragStart();
+}
+
+void Knob::end() const
+{
+    if (onDragEnd)
+        onDragEnd();
+}
+
+void Knob::mouseDown (const juce::MouseEvent& e)
+{
+    // A value outside the range (a step at -100 dB from a stored state) starts from the
+    // range edge, so the first movement goes the way the mouse goes.
+    dragStartValue = juce::jlimit (0.0f, 1.0f, currentValue());
+    dragStartY = e.position.y;
+    begin();
+}
+
+void Knob::mouseDrag (const juce::MouseEvent& e)
+{
+    // Recomputed from the press point on every event, so nothing accumulates: 200 pixels
+    // cover the range, about 833 with Shift.
+    const float sensitivity = e.mods.isShiftDown() ? 0.0012f : 0.005f;
+    const float v = juce::jlimit (0.0f, 1.0f, dragStartValue + (dragStartY - e.position.y) * sensitivity);
+    if (setValue)
+        setValue (v);
+    repaint();
+}
+
+void Knob::mouseUp (const juce::MouseEvent&)
+{
+    end();
+}
+
+void Knob::mouseDoubleClick (const juce::MouseEvent&)
+{
+    begin();
+    if (setValue)
+        setValue (defaultValue);
+    end();
+    repaint();
+}
+
+void Knob::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    begin();
+    if (setValue && getValue)
+        setValue (juce::jlimit (0.0f, 1.0f, getValue() + wheel.deltaY * 0.06f));
+    end();
+    repaint();
+}
+
+void Knob::paint (juce::Graphics& g)
+{
+    const float d = (float) diameter;
+    const float v = juce::jlimit (0.0f, 1.0f, currentValue());
+    const float cx = (float) getWidth() / 2.0f, cy = d / 2.0f + 2.0f, r = d / 2.0f - 4.0f;
+    const float valueAngle = startAngle + v * travel;
+
+    // Track, then the value arc with its glow.
+    g.setColour (juce::Colour (0xff0b0c0e));
+    g.strokePath (arc (cx, cy, r, startAngle, startAngle + travel), roundStroke (4.0f));
+    const auto valueArc = arc (cx, cy, r, startAngle, valueAngle);
+    g.setColour (colour.withAlpha ((juce::uint8) 0x4c));
+    g.strokePath (valueArc, roundStroke (8.0f));
+    g.setColour (colour);
+    g.strokePath (valueArc, roundStroke (4.0f));
+
+    // Eleven ticks (visible only on dials large enough for them to clear the rim).
+    g.setColour (juce::Colour (0xff555a63));
+    for (int i = 0; i <= 10; ++i)
+    {
+        const float a = startAngle + (float) i * travel / 10.0f;
+        g.drawLine ({ polar (cx, cy, r - 7.0f, a), polar (cx, cy, r - 11.0f, a) }, 1.0f);
+    }
+
+    // Body: rim, knurled skirt of 48 shaded segments, cap.
+    const float r2 = d * 0.34f;
+    g.setColour (juce::Colour (0xff0b0c0e));
+    g.fillEllipse (cx - (r2 + 2.0f), cy - (r2 + 2.0f), 2.0f * (r2 + 2.0f), 2.0f * (r2 + 2.0f));
+    constexpr float segment = juce::MathConstants<float>::twoPi / 48.0f;
+    for (int j = 0; j < 48; ++j)
+    {
+        const float aj = (float) j * segment;
+        const float k = 0.62f * (0.5f + 0.4f * std::cos (2.0f * (aj - 0.6f)) + 0.1f * std::cos (6.0f * aj));
+        juce::Path piece;
+        piece.addPieSegment (cx - r2, cy - r2, 2.0f * r2, 2.0f * r2, aj, (float) (j + 1) * segment + 0.01f, 0.0f);
+        g.setColour (juce::Colour::fromFloatRGBA (k + 0.28f, k + 0.29f, k + 0.31f, 1.0f));
+        g.fillPath (piece);
+    }
+    const float r3 = r2 * 0.64f;
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3b3f46), cx - 0.3f * r3, cy - 0.4f * r3,
+                                             juce::Colour (0xff16181c), cx + r3, cy + r3, true));
+    g.fillEllipse (cx - r3, cy - r3, 2.0f * r3, 2.0f * r3);
+
+    // Pointer.
+    g.setColour (colour);
+    g.drawLine ({ polar (cx, cy, 0.35f * r3, valueAngle), polar (cx, cy, r2 - 3.0f, valueAngle) }, 3.0f);
+
+    if (showText)
+    {
+        const float w = (float) getWidth();
+        drawText (g, valueText ? valueText() : juce::String(), { 0.0f, d + 4.0f, w, 16.0f }, 12.0f, 2, textWhite,
+                  juce::Justification::centred, 0.0f);
+        drawText (g, label, { 0.0f, d + 21.0f, w, 13.0f }, 9.0f, 1, textGrey, juce::Justification::centred, 1.8f);
+    }
+}
+} // namespace plui

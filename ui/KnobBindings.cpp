@@ -1,0 +1,65 @@
+// The twelve knobs: eight bound to the automatable parameters, four to the selected step or pad.
+#include "Content.h"
+#include "Paint.h"
+#include "StepKnobMappings.h"
+
+namespace plui
+{
+void Content::makeParamKnob (const char* parameterId, const juce::String& label, juce::Colour colour, int diameter,
+                             int cx, int top)
+{
+    auto* param = processor.parameters.getParameter (parameterId);
+    jassert (param != nullptr);
+    if (param == nullptr)
+        return;
+
+    // Every drag, wheel step or double click is one host change gesture; nothing goes on
+    // the model's undo list.
+    auto knob = std::make_unique<Knob>();
+    knob->getValue = [param] { return param->getValue(); };
+    knob->setValue = [param] (float v) { param->setValueNotifyingHost (v); };
+    knob->valueText = [param] { return param->getCurrentValueAsText(); };
+    knob->onDragStart = [param] { param->beginChangeGesture(); };
+    knob->onDragEnd = [param] { param->endChangeGesture(); };
+    knob->defaultValue = param->getDefaultValue();
+    knob->label = label;
+    knob->colour = colour;
+    knob->diameter = diameter;
+    knob->setBounds (Knob::boundsFor (diameter, cx, top));
+    addAndMakeVisible (*knob);
+    knobs.push_back (std::move (knob));
+    parameterWatches.push_back (std::make_unique<ParameterWatch> (*param));
+}
+
+void Content::makeStepKnob (const juce::String& label, int cx, int top, std::function<float (const pl::Step&)> get,
+                            std::function<void (pl::Step&, float)> set,
+                            std::function<juce::String (const pl::Step&)> text, float defaultValue)
+{
+    auto knob = std::make_unique<Knob>();
+    knob->getValue = [this, get]
+    { return processor.readModel ([&get] (const pl::Model& m) { return get (selectedRecord (m)); }); };
+    knob->setValue = [this, set] (float v)
+    { processor.applyEdit ([set, v] (pl::Model& m) { set (selectedRecord (m), v); }, false); };
+    knob->valueText = [this, text]
+    { return processor.readModel ([&text] (const pl::Model& m) { return text (selectedRecord (m)); }); };
+    // One undo entry per gesture: the model as it was when the gesture began.
+    knob->onDragStart = [this] { processor.pushUndo(); };
+    knob->onDragEnd = [this] { repaintAll(); };
+    knob->label = label;
+    knob->colour = accentCyan;
+    knob->defaultValue = defaultValue;
+    knob->diameter = 60;
+    knob->setBounds (cx - 45, top, 90, 100);
+    addAndMakeVisible (*knob);
+    knobs.push_back (std::move (knob));
+}
+
+void Content::makeStepKnobs()
+{
+    using namespace stepknob;
+    makeStepKnob ("PITCH", 1227, 384, pitchToKnob, pitchFromKnob, pitchText, 0.5f);
+    makeStepKnob ("FILTRO", 1343, 384, filterToKnob, filterFromKnob, filterText, 1.0f);
+    makeStepKnob ("VOLUMEN", 1227, 492, volumeToKnob, volumeFromKnob, volumeText, 0.8f);
+    makeStepKnob ("PAN", 1343, 492, panToKnob, panFromKnob, panText, 0.5f);
+}
+} // namespace plui

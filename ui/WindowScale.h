@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The window scale kept between openings in "ventana.txt" in the user folder: one number
+// with three decimals, shared by every window of both deliverables.
+namespace plui::windowscale
+{
+constexpr float defaultScale = 0.85f;
+constexpr float minScale = 0.5f, maxScale = 1.3f;
+
+// The scale a file holds: its trimmed text read as a number and held to 0.5..1.3; 0.85
+// when the file is missing, is not a file, or holds nothing above 0. [message thread]
+float read (const juce::File& file);
+
+// The text stored for a scale: exactly three decimals, no line end ("0.850"). [any thread]
+juce::String format (float scale);
+
+// Replaces the file's contents with the scale's text; a failure leaves the old file. [message thread]
+void write (const juce::File& file, float scale);
+} // namespace plui::windowscale
