@@ -43,16 +43,7 @@ void Content::paint (juce::Graphics& g)
     shown = processor.modelCopy();
     const auto& model = shown;
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1f2228), 720.0f, 450.0f, juce::Colour (0xff08090b),
-                                             720.0f + 820.0f, 450.0f, true));
-    g.fillRect (getLocalBounds());
-
-    // Brushed-metal hairlines, one unit wide, every third unit.
-    juce::RectangleList<float> hairlines;
-    for (int x = 0; x < getWidth(); x += 3)
-        hairlines.addWithoutMerging ({ (float) x, 0.0f, 1.0f, (float) getHeight() });
-    g.setColour (juce::Colour (0x05ffffff));
-    g.fillRectList (hairlines);
+    paintBackground (g);
 
     paintHeader (g, model);
     drawPanel (g, { 20.0f, 92.0f, 270.0f, 600.0f });
@@ -69,6 +60,36 @@ void Content::paint (juce::Graphics& g)
 
     if (mixKnob != nullptr)
         mixKnob->setVisible (model.mode != PlayMode::pads);
+}
+
+void Content::paintBackgroundInto (juce::Graphics& g)
+{
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1f2228), 720.0f, 450.0f, juce::Colour (0xff08090b),
+                                             720.0f + 820.0f, 450.0f, true));
+    g.fillRect (juce::Rectangle<int> (0, 0, designWidth, designHeight));
+
+    // Brushed-metal hairlines, one unit wide, every third unit.
+    g.setColour (juce::Colour (0x05ffffff));
+    for (int x = 0; x < designWidth; x += 3)
+        g.fillRect (juce::Rectangle<float> ((float) x, 0.0f, 1.0f, (float) designHeight));
+}
+
+void Content::paintBackground (juce::Graphics& g)
+{
+    // The background never changes: it is painted once per device scale into an image,
+    // and each repaint only copies the part it needs (480 full-height hairlines every 33 ms
+    // would cost more than the rest of the panel).
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! background.isValid() || std::abs (scale - backgroundScale) > 1.0e-4f)
+    {
+        backgroundScale = scale;
+        background = juce::Image (juce::Image::ARGB, juce::roundToInt (designWidth * scale),
+                                  juce::roundToInt (designHeight * scale), false);
+        juce::Graphics bg (background);
+        bg.addTransform (juce::AffineTransform::scale (scale));
+        paintBackgroundInto (bg);
+    }
+    g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / scale));
 }
 
 void Content::addHitZone (juce::Rectangle<float> area, std::function<void (const juce::MouseEvent&)> onClick)

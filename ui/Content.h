@@ -147,6 +147,11 @@ public:
 
 private:
     void makeStepKnobs();
+    void paintBackground (juce::Graphics& g);
+    static void paintBackgroundInto (juce::Graphics& g);
+
+    juce::Image background;                        // the static background at backgroundScale
+    float backgroundScale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
 };

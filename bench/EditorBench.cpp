@@ -1,0 +1,78 @@
+// The panel repaints 30 times a second on the message thread of a host that draws its own
+// window too: the cost of a full paint at scale 1.0 and at the largest scale, and of the
+// ring-only and readout repaints, each into an image, beside a plain fill of the same image
+// as the floor. A file is loaded so the overview and the ring show audio.
+#include "Content.h"
+#include "PlimoProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+struct Panel
+{
+    PlimoProcessor processor;
+    plui::Content content { processor };
+
+    Panel()
+    {
+        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("plimo-editor-bench 120BPM.wav");
+        juce::AudioBuffer<float> audio (2, 96000);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+        {
+            const float v = 0.5f * std::sin (0.01f * (float) i) * (float) ((i / 3000) % 2 + 1) * 0.5f;
+            audio.setSample (0, i, v);
+            audio.setSample (1, i, -v);
+        }
+        juce::WavAudioFormat wav;
+        if (std::unique_ptr<juce::AudioFormatWriter> writer { wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 16, {}, 0) })
+            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        processor.loadFile (file);
+        processor.currentStep.store (5);
+        content.refreshWaveform();
+        file.deleteFile();
+    }
+};
+
+Panel& panel()
+{
+    static Panel p;
+    return p;
+}
+
+// Paints the panel's area (design units) into an image at scale, as a window's repaint of
+// that region does.
+void paintRegion (benchmark::State& state, float scale, juce::Rectangle<int> region, bool fillOnly)
+{
+    auto& p = panel();
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (1440 * scale), juce::roundToInt (900 * scale), true);
+    const auto clip = region.isEmpty() ? image.getBounds() : (region.toFloat() * scale).getSmallestIntegerContainer();
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (clip);
+        if (fillOnly)
+        {
+            g.fillAll (juce::Colours::black);
+        }
+        else
+        {
+            g.addTransform (juce::AffineTransform::scale (scale));
+            p.content.paintEntireComponent (g, false);
+        }
+        benchmark::DoNotOptimize (image.getPixelAt (1, 1));
+    }
+}
+} // namespace
+
+static void EditorFullPaint (benchmark::State& s) { paintRegion (s, s.range (0) / 100.0f, {}, false); }
+static void EditorFullFill (benchmark::State& s) { paintRegion (s, s.range (0) / 100.0f, {}, true); }
+static void EditorRingRepaint (benchmark::State& s) { paintRegion (s, 1.0f, { 420, 96, 600, 600 }, false); }
+static void EditorRingFill (benchmark::State& s) { paintRegion (s, 1.0f, { 420, 96, 600, 600 }, true); }
+static void EditorReadoutRepaint (benchmark::State& s) { paintRegion (s, 1.0f, { 920, 20, 280, 60 }, false); }
+
+BENCHMARK (EditorFullPaint)->Arg (100)->Arg (130)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorFullFill)->Arg (100)->Arg (130)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorRingRepaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorRingFill)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorReadoutRepaint)->Unit (benchmark::kMillisecond);
