@@ -43,6 +43,50 @@ int startOfAudio (const float* mono, int n, double rate)
     const int start = juce::jmax (0, first - (int) (0.005 * rate));
     return start > n / 2 ? 0 : start;
 }
+
+
+// The grid or transient chops of the mono audio; the step is stepLen samples long.
+void layOutFileChops (ChopView& view, const float* m, int n, double rate, double stepLen, const pl::Model& model)
+{
+    if (model.division != pl::transientDivision)
+    {
+        // A file's grid skips leading silence and wraps within the audio.
+        const int start = startOfAudio (m, n, rate);
+        chops::layOutGrid (view, start, stepLen, (double) juce::jmax (1, n - start));
+        return;
+    }
+
+    // A file's transient chops last until the next onset found, at most four steps.
+    const std::vector<int> onsets = detectTransients (m, n, rate, (int) model.numSteps);
+    const int count = (int) onsets.size();
+    int starts[pl::maxSteps];
+    for (int g = 0; g < pl::maxSteps; ++g)
+        starts[g] = g < count ? onsets[(size_t) g] : chops::fileFallbackStart (g, stepLen, n);
+    chops::layOutTransients (view, starts, count, n, (int) (4.0 * stepLen));
+}
+
+// The file's key, and each chop tuned over its own length to it (or to the model's key
+// with automatic key off).
+void tuneFileChops (FileChops& result, const float* m, int n, double rate, const pl::Model& model)
+{
+    double chroma[12] {};
+    computeChroma (chroma, m, n, rate);
+    int root = pl::defaultKeyRoot;
+    bool minor = pl::defaultKeyMinor;
+    result.keyFound = estimateKey (chroma, root, minor);
+    result.keyRoot = root;
+    result.keyMinor = minor;
+    if (! model.autoKey)
+    {
+        root = model.keyRoot;
+        minor = model.keyMinor;
+    }
+
+    auto& view = result.view;
+    for (int j = 0; j < pl::maxSteps; ++j)
+        view.tuning[j] = chopTuningOffset (m, view.starts[j], juce::jmin (view.lengths[j], n - view.starts[j]), rate,
+                                           root, minor);
+}
 } // namespace
 
 FileChops cutFileIntoChops (const juce::AudioBuffer<float>& audio, double rate, double nameBpm, float hostBpm,
@@ -60,44 +104,9 @@ FileChops cutFileIntoChops (const juce::AudioBuffer<float>& audio, double rate, 
     {
         std::vector<float> mono;
         mixToMono (audio, n, mono);
-        const float* m = mono.data();
-
         const double stepLen = stepBeatsForDivision (model.division) * 60.0 / fileTempo (n, rate, nameBpm, hostBpm) * rate;
-
-        if (model.division != pl::transientDivision)
-        {
-            // A file's grid skips leading silence and wraps within the audio.
-            const int start = startOfAudio (m, n, rate);
-            chops::layOutGrid (view, start, stepLen, (double) juce::jmax (1, n - start));
-        }
-        else
-        {
-            // A file's transient chops last until the next onset found, at most four steps.
-            const std::vector<int> onsets = detectTransients (m, n, rate, (int) model.numSteps);
-            const int count = (int) onsets.size();
-            int starts[pl::maxSteps];
-            for (int g = 0; g < pl::maxSteps; ++g)
-                starts[g] = g < count ? onsets[(size_t) g] : chops::fileFallbackStart (g, stepLen, n);
-            chops::layOutTransients (view, starts, count, n, (int) (4.0 * stepLen));
-        }
-
-        double chroma[12] {};
-        computeChroma (chroma, m, n, rate);
-        int root = pl::defaultKeyRoot;
-        bool minor = pl::defaultKeyMinor;
-        result.keyFound = estimateKey (chroma, root, minor);
-        result.keyRoot = root;
-        result.keyMinor = minor;
-        if (! model.autoKey)
-        {
-            root = model.keyRoot;
-            minor = model.keyMinor;
-        }
-
-        // A file's chops are tuned over their own length.
-        for (int j = 0; j < pl::maxSteps; ++j)
-            view.tuning[j] = chopTuningOffset (m, view.starts[j], juce::jmin (view.lengths[j], n - view.starts[j]), rate,
-                                               root, minor);
+        layOutFileChops (view, mono.data(), n, rate, stepLen, model);
+        tuneFileChops (result, mono.data(), n, rate, model);
     }
     catch (const std::bad_alloc&)
     {
