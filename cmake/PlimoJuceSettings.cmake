@@ -12,10 +12,18 @@ set(PLIMO_JUCE_DEFINITIONS
     # PLIMO reads notes only; without this the VST3 controller lists 2080 hidden CC parameters.
     JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0)
 
-# The JUCE modules the engine and the editor use, compiled once into a static library
-# for everything that is not a deliverable: tests, benchmarks, the fuzz target. The
-# deliverables compile JUCE themselves, with their plug-in settings.
+# The JUCE modules, compiled once into a static library that everything links: the two
+# deliverables, the tests, the host harness and the benchmarks. (A deliverable would
+# otherwise compile JUCE again, only to stamp its name into code paths that matter on
+# other platforms.) Without the deliverables (the sanitizer builds) only the modules the
+# engine and the editor need are built.
 add_library(plimo_juce STATIC)
+if(PLIMO_BUILD_DELIVERABLES)
+    # The standalone's devices (ALSA, and JACK when a server runs) and, for the host
+    # test, JUCE's VST3 hosting.
+    target_link_libraries(plimo_juce PRIVATE juce::juce_audio_utils)
+    target_compile_definitions(plimo_juce PUBLIC JUCE_PLUGINHOST_VST3=1)
+endif()
 target_link_libraries(plimo_juce
     PRIVATE
         juce::juce_audio_processors
@@ -28,7 +36,10 @@ target_link_libraries(plimo_juce
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS
         juce::juce_recommended_config_flags)
 target_compile_definitions(plimo_juce PRIVATE ${PLIMO_JUCE_DEFINITIONS})
-set_target_properties(plimo_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Hidden symbols, as in JUCE's own shared code: a host loading several JUCE plug-ins must
+# not bind one module's JUCE to another's.
+set_target_properties(plimo_juce PROPERTIES POSITION_INDEPENDENT_CODE ON
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 # The JUCE headers and settings without the module code: what our libraries compile
 # against. Whoever links them brings the module code (plimo_juce, or a deliverable).

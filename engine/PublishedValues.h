@@ -23,7 +23,10 @@ struct PublishedValues
         int root = pl::defaultKeyRoot;
         bool minor = pl::defaultKeyMinor;
     };
-    void storeDetectedKey (int root, bool minor) noexcept { detectedKeyCode.store (root + (minor ? 12 : 0)); }
+    void storeDetectedKey (int root, bool minor) noexcept
+    {
+        detectedKeyCode.store ((root % 12 + 12) % 12 + (minor ? 12 : 0));
+    }
     DetectedKey detectedKey() const noexcept
     {
         const int code = detectedKeyCode.load();
