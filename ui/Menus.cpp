@@ -1,23 +1,261 @@
 // The popup menus: main, key, style, factory presets and the step menu of the ring.
 #include "Content.h"
+#include "Generator.h"
 #include "Paint.h"
+#include "PlimoEditor.h"
+
+#include <cstdint>
 
 namespace plui
 {
-void Content::showMenu (juce::PopupMenu&, juce::Rectangle<float>, std::function<void (int)>) {}
-juce::PopupMenu Content::buildMainMenu() { return {}; }
-juce::PopupMenu Content::buildKeyMenu() { return {}; }
-juce::PopupMenu Content::buildStyleMenu() { return {}; }
-juce::PopupMenu Content::buildPresetMenu() { return {}; }
-juce::PopupMenu Content::buildStepMenu (int) { return {}; }
-void Content::showMainMenu (juce::Rectangle<float>) {}
-void Content::showKeyMenu (juce::Rectangle<float>) {}
-void Content::showStyleMenu (juce::Rectangle<float>) {}
-void Content::showPresetMenu (juce::Rectangle<float>) {}
-void Content::onMainMenuResult (int) {}
-void Content::onKeyMenuResult (int) {}
-void Content::onStyleMenuResult (int) {}
-void Content::onPresetMenuResult (int) {}
-void Content::onStepMenuResult (int, int) {}
-void Content::generateAllVariations (pl::Model&, float) {}
+namespace
+{
+// The key menu (and the detail panel's key-tuning switch) name pitch classes in solfège, from C.
+const char* const solfegeNoteNames[12] = { "Do", "Do#", "Re", "Re#", "Mi", "Fa", "Fa#", "Sol", "Sol#", "La", "La#", "Si" };
+
+const int windowPercents[] = { 60, 70, 85, 100, 115, 130 };
+
+// The running product's version; the about line names it beside the product and its maker.
+const char* const productVersion = "1.0.0";
+
+juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+
+// Main menu ids; a window size is 100 + its percentage.
+enum MainMenuId
+{
+    fourVariations = 2,
+    openExportFolder = 3,
+    aboutLine = 4,
+    windowSizeBase = 100
+};
+} // namespace
+
+void Content::showMenu (juce::PopupMenu& menu, juce::Rectangle<float> anchor, std::function<void (int)> result)
+{
+    // The panel has no look and feel of its own: this is the editor's, found up the parents.
+    menu.setLookAndFeel (&getLookAndFeel());
+
+    // The anchor is in design units; localAreaToGlobal applies the window's scale.
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent (this)
+                             .withTargetScreenArea (localAreaToGlobal (anchor.toNearestInt()));
+
+    // A dismissed menu, or one JUCE closes because the panel went away, reports 0: nothing runs.
+    seams.showMenu (menu, options, [result = std::move (result)] (int id)
+    {
+        if (id != 0 && result)
+            result (id);
+    });
+}
+
+//============================================================================== builders
+juce::PopupMenu Content::buildMainMenu()
+{
+    juce::PopupMenu sizes;
+    for (int percent : windowPercents)
+        sizes.addItem (windowSizeBase + percent, juce::String (percent) + " %");
+
+    juce::PopupMenu menu;
+    menu.addSubMenu (utf8 ("Tamaño de la ventana"), sizes);
+    menu.addItem (fourVariations, "Generar las 4 variaciones");
+    menu.addItem (openExportFolder, utf8 ("Abrir carpeta de exportación"));
+    menu.addSeparator();
+    menu.addItem (aboutLine, processor.getName() + " " + productVersion + utf8 (" · VANTE-WORKS"), false, false);
+    return menu;
+}
+
+juce::PopupMenu Content::buildKeyMenu()
+{
+    const bool autoKey = processor.readModel ([] (const pl::Model& m) { return m.autoKey; });
+
+    juce::PopupMenu minor, major;
+    for (int k = 0; k < 12; ++k)
+    {
+        minor.addItem (100 + k, juce::String (solfegeNoteNames[k]) + " menor");
+        major.addItem (200 + k, juce::String (solfegeNoteNames[k]) + " mayor");
+    }
+
+    // The fixed key is not ticked: the readout already shows it, the tick is for the mode.
+    juce::PopupMenu menu;
+    menu.addItem (1, utf8 ("Automática (detecta la tonalidad)"), true, autoKey);
+    menu.addSubMenu ("Menor", minor);
+    menu.addSubMenu ("Mayor", major);
+    return menu;
+}
+
+juce::PopupMenu Content::buildStyleMenu()
+{
+    const int style = processor.readModel ([] (const pl::Model& m) { return (int) m.style; });
+
+    juce::PopupMenu menu;
+    for (int s = 0; s < 8; ++s)
+        menu.addItem (s + 1, styleName (s), true, s == style);
+    menu.addSeparator();
+    // A caption, not a choice: every pick above also generates.
+    menu.addItem (100, "Elegir y GENERAR", false, false);
+    return menu;
+}
+
+juce::PopupMenu Content::buildPresetMenu()
+{
+    const auto current = processor.readModel ([] (const pl::Model& m) { return m.presetName; });
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("PRESETS DE FABRICA");
+    const auto& presets = factoryPresets();
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        const auto name = juce::String::fromUTF8 (presets[i].name);
+        menu.addItem ((int) i + 1, name, true, name == current);
+    }
+    return menu;
+}
+
+juce::PopupMenu Content::buildStepMenu (int k)
+{
+    const auto m = processor.modelCopy();
+    const auto& step = m.playingBank()[(size_t) juce::jlimit (0, pl::maxSteps - 1, k)];
+
+    // Only the chops the pattern plays are offered; a chop beyond them shows no tick.
+    juce::PopupMenu chops;
+    const int n = juce::jlimit (0, pl::maxSteps, (int) m.numSteps);
+    for (int i = 0; i < n; ++i)
+        chops.addItem (100 + i, "Chop " + juce::String (i + 1), true, i == step.chop);
+
+    juce::PopupMenu menu;
+    menu.addSubMenu ("Que chop suena", chops);
+    menu.addItem (1, "Reversa", true, step.reverse);
+    menu.addItem (2, "Mute", true, step.mute);
+    menu.addItem (3, "Bloquear (GENERAR no lo cambia)", true, step.lock);
+    menu.addItem (4, "Limpiar este paso", true, false);
+    return menu;
+}
+
+//============================================================================== showing
+void Content::showMainMenu (juce::Rectangle<float> anchor)
+{
+    auto menu = buildMainMenu();
+    showMenu (menu, anchor, [this] (int id) { onMainMenuResult (id); });
+}
+
+void Content::showKeyMenu (juce::Rectangle<float> anchor)
+{
+    auto menu = buildKeyMenu();
+    showMenu (menu, anchor, [this] (int id) { onKeyMenuResult (id); });
+}
+
+void Content::showStyleMenu (juce::Rectangle<float> anchor)
+{
+    auto menu = buildStyleMenu();
+    showMenu (menu, anchor, [this] (int id) { onStyleMenuResult (id); });
+}
+
+void Content::showPresetMenu (juce::Rectangle<float> anchor)
+{
+    auto menu = buildPresetMenu();
+    showMenu (menu, anchor, [this] (int id) { onPresetMenuResult (id); });
+}
+
+//============================================================================== results
+void Content::onMainMenuResult (int id)
+{
+    if (id > windowSizeBase)
+    {
+        // The window size is the window's business; the model and the undo list stay out of it.
+        if (auto* editor = findParentComponentOfClass<PlimoEditor>())
+            editor->setScale ((float) (id - windowSizeBase) / 100.0f);
+        return;
+    }
+
+    if (id == fourVariations)
+    {
+        const float density = processor.parameters.getRawParameterValue (paramid::density)->load();
+        edit ([density] (pl::Model& m) { generateAllVariations (m, density); });
+    }
+    else if (id == openExportFolder)
+    {
+        seams.reveal (processor.getExportFolder());
+    }
+}
+
+void Content::onKeyMenuResult (int id)
+{
+    // Only ids the menu offers: a stray one must not store a root outside 0..11.
+    const bool fixedKey = (id >= 100 && id < 112) || (id >= 200 && id < 212);
+    if (id != 1 && ! fixedKey)
+        return;
+
+    edit ([id] (pl::Model& m)
+    {
+        if (id == 1)
+        {
+            m.autoKey = true; // the stored fixed key waits for the switch back
+            return;
+        }
+        m.autoKey = false;
+        m.keyRoot = id % 100;
+        m.keyMinor = id < 200;
+    });
+}
+
+void Content::onStyleMenuResult (int id)
+{
+    if (id < 1 || id > 8)
+        return;
+
+    // Two undo entries: one undo keeps the new style with the old pattern, a second the old style.
+    edit ([id] (pl::Model& m) { m.style = id - 1; });
+    processor.generatePattern();
+    repaintAll();
+}
+
+void Content::onPresetMenuResult (int id)
+{
+    if (id < 1 || id > (int) factoryPresets().size())
+        return;
+
+    processor.loadPreset (id - 1);
+    repaintAll();
+}
+
+void Content::onStepMenuResult (int k, int id)
+{
+    if (k < 0 || k >= pl::maxSteps)
+        return;
+    const bool chopChoice = id >= 100 && id < 100 + pl::maxSteps;
+    if (! chopChoice && (id < 1 || id > 4))
+        return;
+
+    // The step is looked up when the choice is made, not when the menu opened.
+    edit ([k, id] (pl::Model& m)
+    {
+        auto& step = m.playingBank()[(size_t) k];
+        if (id >= 100)
+            step.chop = id - 100;
+        else if (id == 1)
+            step.reverse = ! step.reverse;
+        else if (id == 2)
+            step.mute = ! step.mute;
+        else if (id == 3)
+            step.lock = ! step.lock;
+        else
+        {
+            step = pl::Step {}; // lock included
+            step.chop = k;
+        }
+    });
+}
+
+void Content::generateAllVariations (pl::Model& model, float density)
+{
+    // Each bank gets its own seed, 101 on from the one before, and a density 0.1 denser;
+    // each keeps its own locked steps. The seed wraps in 32 bits as the generator's key does.
+    for (int i = 0; i < pl::numBanks; ++i)
+    {
+        model.seed = (int32_t) ((uint32_t) model.seed + 101u);
+        const float d = std::min ((float) i * 0.1f + density, 1.0f);
+        auto& bank = model.banks[(size_t) i];
+        bank = buildStyleBank (model.style, model.numSteps, d, model.seed, bank);
+    }
+}
 } // namespace plui
