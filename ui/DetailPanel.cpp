@@ -2,7 +2,174 @@
 #include "Content.h"
 #include "Paint.h"
 
+#include <cmath>
+
 namespace plui
 {
-void Content::paintDetail (juce::Graphics&, const pl::Model&) {}
+namespace
+{
+using Rect = juce::Rectangle<float>;
+
+// Pitch classes from C, as the key menu names them.
+const char* const solfegeNoteNames[12] = { "Do", "Do#", "Re", "Re#", "Mi", "Fa", "Fa#", "Sol", "Sol#", "La", "La#", "Si" };
+
+juce::String twoDigits (int value)
+{
+    return juce::String (value).paddedLeft ('0', 2);
+}
+
+// A remainder that stays in 0..n-1 for negative values too.
+int wrap (int value, int n)
+{
+    n = juce::jmax (1, n);
+    return ((value % n) + n) % n;
+}
+
+// 1 -> 2 -> 4 -> 8 -> 1. Counts the cycle never produces (a restored 3, say) still land in
+// 1..8, the range the renderer plays, so the button never names a count that is not heard.
+int nextStutter (int stutter)
+{
+    return stutter < 8 ? juce::jmin (8, juce::jmax (1, stutter) * 2) : 1;
+}
+
+juce::String chipText (const pl::Step& record)
+{
+    juce::String text;
+    if (record.reverse)
+        text << juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x84 REV"));
+    if (record.stutter > 1)
+    {
+        if (text.isNotEmpty())
+            text << juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 "));
+        text << "x" << record.stutter;
+    }
+    return text;
+}
+
+juce::String keySwitchText (int root, bool minor)
+{
+    return juce::String (juce::CharPointer_UTF8 ("\xe2\x99\xaa Afinar a ")) + solfegeNoteNames[wrap (root, 12)]
+           + (minor ? " menor" : " mayor");
+}
+
+juce::String tuningHint (float semitones)
+{
+    // A value the analysis could not make finite says as little as no note at all.
+    if (! std::isfinite (semitones) || std::abs (semitones) < 0.01f)
+        return juce::String (juce::CharPointer_UTF8 ("Este chop ya est\xc3\xa1 en tono (o no tiene nota)"));
+    return juce::String ("Este chop se mueve ") + (semitones > 0.0f ? "+" : "") + juce::String (semitones, 2) + " st";
+}
+
+Rect buttonArea (int b)
+{
+    return { 1170.0f + 118.0f * (float) (b % 2), 254.0f + 40.0f * (float) (b / 2), 112.0f, 34.0f };
+}
+
+// A pad as it is before anyone touches it: its own chop, nothing switched on.
+void resetPad (pl::Model& m)
+{
+    const int index = juce::jlimit (0, pl::maxSteps - 1, (int) m.selectedPad);
+    pl::Step fresh;
+    fresh.chop = index;
+    m.pads[(size_t) index] = fresh;
+}
+} // namespace
+
+void Content::paintDetail (juce::Graphics& g, const pl::Model& model)
+{
+    const bool padsMode = model.mode == PlayMode::pads;
+    const auto& record = selectedRecord (model);
+    const int n = padsMode ? (int) model.selectedPad : (int) model.selectedStep;
+    // Pad k always plays chop k; a step plays the chop it names.
+    const int c = padsMode ? (int) model.selectedPad : (int) record.chop;
+
+    paintSectionTitle (g, 1170.0f, 108.0f, (padsMode ? "PAD " : "PASO ") + twoDigits (n + 1));
+
+    const auto chip = chipText (record);
+    if (chip.isNotEmpty())
+        drawChip (g, { 1316.0f, 106.0f, 84.0f, 18.0f }, chip, accentCyan);
+
+    // The chop in full colour: a muted record is dimmed in the ring, not here.
+    drawDisplay (g, { 1170.0f, 132.0f, 230.0f, 70.0f }, 10.0f);
+    drawBars (g, { 1182.0f, 140.0f, 206.0f, 54.0f }, peaks, chopStart (c), chopEnd (c), record.reverse,
+              record.reverse ? accentCyan : accentRed);
+
+    if (padsMode)
+    {
+        drawText (g, "Toca la tecla o haz clic en el pad", { 1170.0f, 212.0f, 230.0f, 32.0f }, 9.5f, 1, textGrey,
+                  juce::Justification::centredLeft, 0.0f);
+    }
+    else
+    {
+        drawText (g, "SUENA EL CHOP", { 1170.0f, 212.0f, 120.0f, 32.0f }, 9.0f, 1, textGrey,
+                  juce::Justification::centredLeft, 1.6f);
+        drawDisplay (g, { 1290.0f, 212.0f, 110.0f, 32.0f }, 8.0f);
+        drawText (g, juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x82")), { 1290.0f, 212.0f, 26.0f, 32.0f }, 13.0f, 0,
+                  accentCoral, juce::Justification::centred, 0.0f);
+        drawText (g, twoDigits (record.chop + 1), { 1290.0f, 212.0f, 110.0f, 32.0f }, 15.0f, 1, accentCoral,
+                  juce::Justification::centred, 0.0f);
+        drawText (g, juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xb8")), { 1374.0f, 212.0f, 26.0f, 32.0f }, 13.0f, 0,
+                  accentCoral, juce::Justification::centred, 0.0f);
+
+        // The edit looks its record up again: the model it runs on is the one that counts.
+        addHitZone ({ 1290.0f, 212.0f, 40.0f, 32.0f }, [this] (const juce::MouseEvent&)
+        {
+            edit ([] (pl::Model& m)
+            {
+                auto& s = selectedRecord (m);
+                s.chop = wrap (s.chop + m.numSteps - 1, m.numSteps);
+            });
+        });
+        addHitZone ({ 1360.0f, 212.0f, 40.0f, 32.0f }, [this] (const juce::MouseEvent&)
+        {
+            edit ([] (pl::Model& m)
+            {
+                auto& s = selectedRecord (m);
+                s.chop = wrap (s.chop + 1, m.numSteps);
+            });
+        });
+    }
+
+    struct Button
+    {
+        juce::String text;
+        bool lit;
+        juce::Colour colour;
+        std::function<void (pl::Model&)> change;
+    };
+    const Button buttons[6] = {
+        { "Reversa", record.reverse, accentCyan, [] (pl::Model& m) { auto& s = selectedRecord (m); s.reverse = ! s.reverse; } },
+        { record.stutter <= 1 ? juce::String ("Stutter") : "Stutter x" + juce::String (record.stutter), record.stutter > 1,
+          accentRed, [] (pl::Model& m) { auto& s = selectedRecord (m); s.stutter = nextStutter (s.stutter); } },
+        { "Tape stop", record.tapeStop, accentRed, [] (pl::Model& m) { auto& s = selectedRecord (m); s.tapeStop = ! s.tapeStop; } },
+        { "Gate", record.gate, accentRed, [] (pl::Model& m) { auto& s = selectedRecord (m); s.gate = ! s.gate; } },
+        { "Mute", record.mute, accentRed, [] (pl::Model& m) { auto& s = selectedRecord (m); s.mute = ! s.mute; } },
+        // What the sixth button does is fixed by the mode this paint shows.
+        padsMode ? Button { "Reset pad", false, accentOrange, resetPad }
+                 : Button { "Bloquear", record.lock, accentOrange, [] (pl::Model& m) { auto& s = selectedRecord (m); s.lock = ! s.lock; } },
+    };
+    for (int b = 0; b < 6; ++b)
+    {
+        const auto& button = buttons[b];
+        drawPill (g, buttonArea (b), button.text, button.lit, button.colour, true, 11.0f);
+        addHitZone (buttonArea (b), [this, change = button.change] (const juce::MouseEvent&) { edit (change); });
+    }
+
+    int root = model.keyRoot;
+    bool minor = model.keyMinor;
+    if (model.autoKey)
+    {
+        const auto detected = processor.detectedKey();
+        root = detected.root;
+        minor = detected.minor;
+    }
+    drawPill (g, { 1170.0f, 610.0f, 230.0f, 34.0f }, keySwitchText (root, minor), model.tune, accentOrange, true, 11.0f);
+    addHitZone ({ 1170.0f, 610.0f, 230.0f, 34.0f },
+                [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.tune = ! m.tune; }); });
+
+    // The analysis result as it is, whatever the switch or the "afinar" amount make of it.
+    const float t = processor.displayTuning[juce::jlimit (0, pl::maxSteps - 1, c)].load();
+    drawText (g, tuningHint (t), { 1170.0f, 648.0f, 230.0f, 14.0f }, 9.0f, 0, textGrey,
+              juce::Justification::centredLeft, 0.0f);
+}
 } // namespace plui

@@ -2,7 +2,107 @@
 #include "Content.h"
 #include "Paint.h"
 
+#include <algorithm>
+
 namespace plui
 {
-void Content::paintExport (juce::Graphics&, const pl::Model&) {}
+namespace
+{
+const juce::Colour barDim { 0xff7a3238 };
+const juce::Colour markerLabel { 0xffa5444d };
+const juce::Colour tileOutline { 0xff4a4f59 };
+
+juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
+
+// The chop that is sounding: the playing step's chop, or the pad started last; -1 none.
+int highlightedChop (PlimoProcessor& processor, const pl::Model& model)
+{
+    if (model.mode == PlayMode::pads)
+        return processor.lastPad.load();
+    const int step = processor.currentStep.load();
+    if (step < 0 || step >= pl::maxSteps)
+        return -1;
+    return model.playingBank()[(size_t) step].chop;
+}
+
+// A dashed tile: the drop target look, a faint fill under a dashed rounded outline.
+void drawTile (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, const juce::String& icon,
+               const juce::String& text)
+{
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    g.setColour (juce::Colour (0x05ffffff));
+    g.fillRoundedRectangle (area, 10.0f);
+
+    juce::Path outline;
+    outline.addRoundedRectangle (x + 0.5f, y + 0.5f, std::max (0.0f, w - 1.0f), std::max (0.0f, h - 1.0f), 10.0f);
+    const float dashes[] = { 5.0f, 4.0f };
+    juce::Path dashed;
+    juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+        .createDashedStroke (dashed, outline, dashes, 2);
+    g.setColour (tileOutline);
+    g.fillPath (dashed);
+
+    drawText (g, icon, { x + 14.0f, y, 36.0f, h }, 12.0f, 2, colour, juce::Justification::centredLeft, 0.0f);
+    drawText (g, text, { x + 54.0f, y, 200.0f, h }, 11.0f, 2, textWhite, juce::Justification::centredLeft, 1.5f);
+}
+} // namespace
+
+void Content::paintExport (juce::Graphics& g, const pl::Model& model)
+{
+    juce::String title;
+    if (model.live)
+        title = model.freeze ? utf8 ("CAPTURA CONGELADA") : utf8 ("ENTRADA EN VIVO \xc2\xb7 \xc3\x9aLTIMA VUELTA");
+    else
+        title = utf8 ("SAMPLE \xc2\xb7 ")
+                + processor.readModel ([this] (const pl::Model&) { return processor.file.fileBaseName; });
+    paintSectionTitle (g, 44.0f, 724.0f, title);
+
+    const juce::Rectangle<float> well { 44.0f, 746.0f, 610.0f, 112.0f };
+    drawDisplay (g, well, 12.0f);
+
+    if (peaks.empty())
+    {
+        drawText (g, model.live ? utf8 ("Esperando audio: dale PLAY en tu DAW") : utf8 ("Arrastra un audio aqu\xc3\xad (WAV, AIFF, MP3...)"),
+                  well, 11.0f, 1, barDim, juce::Justification::centred, 0.0f);
+    }
+    else
+    {
+        // One bar every two units over 602 units: the whole chopped span, each bar coloured
+        // by the chop whose marker it last passed.
+        const int h = highlightedChop (processor, model);
+        const int count = (int) peaks.size();
+        const float top = std::max (0.0001f, *std::max_element (peaks.begin(), peaks.end()));
+        for (int i = 0; i <= 600; i += 2)
+        {
+            const float f = (float) i / 602.0f;
+            const float peak = peaks[(size_t) juce::jlimit (0, count - 1, (int) ((float) count * f))];
+            int w = 0;
+            for (size_t j = 0; j < chopMarkers.size(); ++j)
+                if (f >= chopMarkers[j])
+                    w = (int) j;
+            const float height = std::max (1.0f, 96.0f * peak / top);
+            g.setColour (w == h ? accentCoral : barDim);
+            g.fillRect (juce::Rectangle<float> (48.0f + (float) i, 802.0f - height / 2.0f, 1.6f, height));
+        }
+
+        for (size_t j = 0; j < chopMarkers.size(); ++j)
+        {
+            const float x = 48.0f + 602.0f * chopMarkers[j];
+            g.setColour (accentCoral.withAlpha (0.25f));
+            g.fillRect (juce::Rectangle<float> ((float) (int) x, 748.0f, 1.0f, 108.0f));
+            drawText (g, juce::String ((int) j + 1), { x + 3.0f, 749.0f, 20.0f, 10.0f }, 8.0f, 0, markerLabel,
+                      juce::Justification::centredLeft, 0.0f);
+        }
+    }
+
+    drawText (g, "ARRASTRA AL DAW", { 1126.0f, 722.0f, 270.0f, 12.0f }, 9.0f, 1, textGrey,
+              juce::Justification::centredLeft, 2.0f);
+    drawTile (g, { 1126.0f, 740.0f, 270.0f, 44.0f }, accentRed, utf8 ("\xe2\x96\xae\xe2\x96\xae\xe2\x96\xae"), "AUDIO .WAV");
+    drawTile (g, { 1126.0f, 792.0f, 270.0f, 44.0f }, accentCyan, utf8 ("\xe2\x99\xac"), "MIDI .MID");
+    drawText (g, utf8 ("Al tempo del DAW \xc2\xb7 clic = abrir carpeta"), { 1126.0f, 842.0f, 270.0f, 14.0f }, 9.0f, 0,
+              textGrey, juce::Justification::centredLeft, 0.0f);
+}
 } // namespace plui
