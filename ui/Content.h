@@ -13,6 +13,9 @@
 
 namespace plui
 {
+// The twelve pitch classes from C in Spanish, as the key menu and the key-tuning switch name them.
+inline constexpr const char* solfegeNoteNames[12] = { "Do", "Do#", "Re", "Re#", "Mi", "Fa", "Fa#", "Sol", "Sol#", "La", "La#", "Si" };
+
 // A clickable rectangle registered while painting; a press runs the first that contains it.
 struct HitZone
 {

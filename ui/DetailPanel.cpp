@@ -10,9 +10,6 @@ namespace
 {
 using Rect = juce::Rectangle<float>;
 
-// Pitch classes from C, as the key menu names them.
-const char* const solfegeNoteNames[12] = { "Do", "Do#", "Re", "Re#", "Mi", "Fa", "Fa#", "Sol", "Sol#", "La", "La#", "Si" };
-
 juce::String twoDigits (int value)
 {
     return juce::String (value).paddedLeft ('0', 2);

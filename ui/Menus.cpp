@@ -10,13 +10,11 @@ namespace plui
 {
 namespace
 {
-// The key menu (and the detail panel's key-tuning switch) name pitch classes in solfège, from C.
-const char* const solfegeNoteNames[12] = { "Do", "Do#", "Re", "Re#", "Mi", "Fa", "Fa#", "Sol", "Sol#", "La", "La#", "Si" };
-
 const int windowPercents[] = { 60, 70, 85, 100, 115, 130 };
 
-// The running product's version; the about line names it beside the product and its maker.
-const char* const productVersion = "1.0.0";
+// The running product's version (from the build); the about line names it beside the
+// product and its maker.
+const char* const productVersion = PLIMO_VERSION_STRING;
 
 juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
 

@@ -27,6 +27,8 @@ PlimoEditor::PlimoEditor (PlimoProcessor& p) : juce::AudioProcessorEditor (p)
 PlimoEditor::~PlimoEditor()
 {
     stopTimer();
+    // A menu still open holds the look and feel, which goes with this window.
+    juce::PopupMenu::dismissAllActiveMenus();
     if (scaleDirty)
         plui::windowscale::write (windowSizeFile(), scale);
     content.reset();
