@@ -94,20 +94,23 @@ juce::File writeToneFile (const juce::File& file)
     return file;
 }
 
-// Pixel checks of one pad: body at an empty row, and the outline in the middle of its top edge.
+// Pixel checks of one pad: its body at an empty row, the outline in the middle of its top
+// edge and of its left edge, and the panel just left of it.
 void expectPad (const juce::Image& image, int i, bool hot, juce::Colour outline, bool dimmed = false)
 {
-    const auto x = (int) padArea (i).getX() + 93, y = (int) padArea (i).getY();
-    auto body = bodyAt (i, y + 36, hot);
-    if (dimmed)
-        body = body.overlaidWith (juce::Colour (0x99101114));
-    EXPECT_TRUE (editor_testing::isNear (pixelAt (image, x, y + 36), body, 3))
-        << "pad " << i << ": " << pixelAt (image, x, y + 36).toString() << " vs " << body.toString();
-    auto edge = bodyAt (i, y, hot).overlaidWith (outline);
-    if (dimmed)
-        edge = edge.overlaidWith (juce::Colour (0x99101114));
-    EXPECT_TRUE (editor_testing::isNear (pixelAt (image, x, y), edge, 3))
-        << "pad " << i << " outline: " << pixelAt (image, x, y).toString() << " vs " << edge.toString();
+    const auto left = (int) padArea (i).getX(), top = (int) padArea (i).getY();
+    const auto expect = [&] (int x, int y, juce::Colour colour, const char* what)
+    {
+        if (dimmed)
+            colour = colour.overlaidWith (juce::Colour (0x99101114));
+        EXPECT_TRUE (editor_testing::isNear (pixelAt (image, x, y), colour, 3))
+            << "pad " << i << " " << what << ": " << pixelAt (image, x, y).toString() << " vs " << colour.toString();
+    };
+    expect (left + 93, top + 36, bodyAt (i, top + 36, hot), "body");
+    expect (left + 93, top, bodyAt (i, top, hot).overlaidWith (outline), "top edge");
+    expect (left, top + 50, bodyAt (i, top + 50, hot).overlaidWith (outline), "left edge");
+    dimmed = false;
+    expect (left - 2, top + 50, panelAt (top + 50), "panel beside");
 }
 } // namespace
 
