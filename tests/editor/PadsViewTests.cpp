@@ -351,8 +351,12 @@ TEST (PadsView, PillsSwitchesAndHint)
     struct Case
     {
         bool live, captured, hint;
+        int padMode;
+        bool velocity, choke;
     };
-    const Case cases[] = { { true, false, true }, { true, true, false }, { false, false, false } };
+    const Case cases[] = { { true, false, true, 1, false, true },
+                           { true, true, false, 0, true, false },
+                           { false, false, false, 2, true, true } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String ((int) c.live) + (c.captured ? " captured" : ""));
@@ -360,8 +364,9 @@ TEST (PadsView, PillsSwitchesAndHint)
         setUp (*rig.processor, [&] (pl::Model& m)
         {
             m.live = c.live;
-            m.padMode = PadMode::gate;
-            m.choke = true;
+            m.padMode = (PadMode) c.padMode;
+            m.velocity = c.velocity;
+            m.choke = c.choke;
         });
         rig.processor->loopCaptured.store (c.captured);
         const auto r = rig.paint();
@@ -376,11 +381,13 @@ TEST (PadsView, PillsSwitchesAndHint)
         EXPECT_EQ (r.renderer->textIn (loop), "Loop");
         EXPECT_EQ (r.renderer->textIn (velocity), utf8 ("Fuerza→Vol"));
         EXPECT_EQ (r.renderer->textIn (choke), "Choke(mono)");
-        EXPECT_EQ (ledOf (r.image, oneShot), plui::ledOff);
-        EXPECT_EQ (ledOf (r.image, gate), plui::accentRed);
-        EXPECT_EQ (ledOf (r.image, loop), plui::ledOff);
-        EXPECT_EQ (ledOf (r.image, velocity), plui::accentRed);
-        EXPECT_EQ (ledOf (r.image, choke), plui::accentRed);
+        const auto lit = [&] (Rect pill, bool on) { EXPECT_EQ (ledOf (r.image, pill), on ? plui::accentRed : plui::ledOff); };
+        lit (oneShot, c.padMode == 0);
+        lit (gate, c.padMode == 1);
+        lit (loop, c.padMode == 2);
+        lit (velocity, c.velocity);
+        lit (choke, c.choke);
+        EXPECT_EQ (r.renderer->glyphsIn (choke)[0].colour(), c.choke ? plui::textWhite : plui::textDim);
     }
 }
 
