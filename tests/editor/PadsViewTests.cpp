@@ -231,6 +231,7 @@ TEST (PadsView, TagsShowStutterTapeAndPitch)
             m.pads[(size_t) i].tapeStop = cases[i].tape;
             m.pads[(size_t) i].pitch = cases[i].pitch;
             m.pads[(size_t) i].mute = i == 1; // a muted pad still shows its tag
+            m.pads[(size_t) i].reverse = i == 2;
         }
     });
     const auto r = rig.paint();
@@ -246,6 +247,9 @@ TEST (PadsView, TagsShowStutterTapeAndPitch)
         }
     }
     EXPECT_EQ (r.renderer->textIn (numberArea (1)), "2");
+    // A reversed pad's number is cyan.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (r.renderer->glyphsIn (numberArea (i))[0].colour(), i == 2 ? plui::accentCyan : plui::textWhite) << i;
 }
 
 TEST (PadsView, MetersMakePadsHot)
