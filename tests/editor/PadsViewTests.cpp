@@ -47,10 +47,7 @@ juce::Colour panelAt (int row)
     return panel.getColourAtPosition (((double) row + 0.5 - 92.0) / 600.0);
 }
 
-juce::Colour ledOf (const juce::Image& image, Rect pill)
-{
-    return pixelAt (image, (int) (pill.getX() + 13.0f), (int) (pill.getY() + 17.0f));
-}
+juce::Colour ledOf (const juce::Image& image, Rect pill) { return pixelAt (image, (int) pill.getX() + 13, (int) pill.getY() + 17); }
 
 int countPixels (const juce::Image& image, Rect area, const std::function<bool (juce::Colour)>& test)
 {
@@ -66,12 +63,7 @@ bool whitish (juce::Colour c) { return c.getRed() > 150 && c.getGreen() > 150 &&
 
 void setUp (PlimoProcessor& p, const Edit& edit)
 {
-    p.applyEdit ([&] (pl::Model& m)
-    {
-        m.mode = PlayMode::pads;
-        if (edit)
-            edit (m);
-    }, false);
+    p.applyEdit ([&] (pl::Model& m) { m.mode = PlayMode::pads; if (edit) edit (m); }, false);
 }
 
 // Two seconds of a decaying tone every quarter second: sixteen clear chops.
@@ -83,12 +75,10 @@ juce::File writeToneFile (const juce::File& file)
         for (int ch = 0; ch < 2; ++ch)
             audio.setSample (ch, s, 0.7f * std::exp (-(float) (s % 12000) / 3000.0f) * (float) std::sin (0.03 * s));
     file.deleteFile();
-    juce::WavAudioFormat wav;
     auto stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 2, 16, {}, 0));
-    if (writer != nullptr)
+    if (std::unique_ptr<juce::AudioFormatWriter> writer { juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 2, 16, {}, 0) })
     {
-        stream.release();
+        stream.release(); // the writer owns it now
         writer->writeFromAudioSampleBuffer (audio, 0, length);
     }
     return file;
@@ -116,12 +106,7 @@ void expectPad (const juce::Image& image, int i, bool hot, juce::Colour outline,
 
 TEST (PadsView, EveryZoneChangesTheModelWithOneUndoEntry)
 {
-    struct Case
-    {
-        const char* name;
-        juce::Point<float> at;
-        Edit setup, change; // null change: the press hits no zone
-    };
+    struct Case { const char* name; juce::Point<float> at; Edit setup, change; }; // null change: no zone hit
     const auto padMode = [] (PadMode mode) { return [mode] (pl::Model& m) { m.padMode = mode; }; };
     const Edit none = [] (pl::Model&) {};
     const Case cases[] = {
@@ -201,24 +186,13 @@ TEST (PadsView, TitleChipNamesAndDimmedPadsFollowTheStepCount)
             EXPECT_EQ (r.renderer->textIn (noteArea (i)), active ? juce::String (noteNames[i]) : juce::String());
             expectPad (r.image, i, false, i == 0 ? plui::accentRed : plui::plateOutline, ! active);
         }
-        const auto number = r.renderer->glyphsIn (numberArea (0));
-        ASSERT_FALSE (number.empty());
-        EXPECT_NEAR (number[0].height, 18.0f, 1.0e-3f);
-        EXPECT_EQ (number[0].typefaceStyle, "Bold");
-        EXPECT_EQ (number[0].colour(), plui::textWhite);
         EXPECT_EQ (r.renderer->glyphsIn (noteArea (0))[0].colour(), plui::textGrey);
     }
 }
 
 TEST (PadsView, TagsShowStutterTapeAndPitch)
 {
-    struct Case
-    {
-        int stutter;
-        bool tape;
-        float pitch;
-        const char* tag;
-    };
+    struct Case { int stutter; bool tape; float pitch; const char* tag; };
     const Case cases[] = { { 1, false, 0.0f, "" },           { 8, true, -12.0f, "x8TAPE-12st" }, { 4, true, 7.0f, "x4TAPE+7st" },
                            { 1, false, 0.4f, "+0st" },       { 2, false, 0.0f, "x2" },           { 1, true, 0.0f, "TAPE" },
                            { 1, false, -3.7f, "-3st" },      { 16, false, 24.0f, "x16+24st" } };
@@ -247,19 +221,19 @@ TEST (PadsView, TagsShowStutterTapeAndPitch)
         }
     }
     EXPECT_EQ (r.renderer->textIn (numberArea (1)), "2");
-    // A reversed pad's number is cyan.
+    // Numbers in 18-unit Bold, a reversed pad's in cyan.
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ (r.renderer->glyphsIn (numberArea (i))[0].colour(), i == 2 ? plui::accentCyan : plui::textWhite) << i;
+    {
+        const auto number = r.renderer->glyphsIn (numberArea (i)).at (0);
+        EXPECT_EQ (number.colour(), i == 2 ? plui::accentCyan : plui::textWhite) << i;
+        EXPECT_NEAR (number.height, 18.0f, 1.0e-3f);
+        EXPECT_EQ (number.typefaceStyle, "Bold");
+    }
 }
 
 TEST (PadsView, MetersMakePadsHot)
 {
-    struct Case
-    {
-        float meter;
-        bool selected, hot;
-        juce::Colour outline;
-    };
+    struct Case { float meter; bool selected, hot; juce::Colour outline; };
     const Case cases[] = {
         { 0.0f, false, false, plui::plateOutline },
         { 0.05f, false, false, plui::plateOutline },
@@ -352,12 +326,7 @@ TEST (PadsView, BarsShowEachChopReversedOrMuted)
 
 TEST (PadsView, PillsSwitchesAndHint)
 {
-    struct Case
-    {
-        bool live, captured, hint;
-        int padMode;
-        bool velocity, choke;
-    };
+    struct Case { bool live, captured, hint; int padMode; bool velocity, choke; };
     const Case cases[] = { { true, false, true, 1, false, true },
                            { true, true, false, 0, true, false },
                            { false, false, false, 2, true, true } };
@@ -435,8 +404,6 @@ TEST (PadsView, RealWindowShowsThePadsPage)
     EXPECT_TRUE (editor_testing::isNear (pixelAt (image, 720, 386), panelAt (386), 3));
     EXPECT_EQ (countPixels (image, hintArea, [] (juce::Colour c) { return c.getRed() > 150 && c.getBlue() < 90; }), 0);
     EXPECT_GT (countPixels (image, { 930, 108, 58, 14 }, whitish), 10);
-    EXPECT_TRUE (editor_testing::isNear (ledOf (image, oneShot), plui::accentRed, 3));
-    EXPECT_TRUE (editor_testing::isNear (ledOf (image, gate), plui::ledOff, 3));
-    EXPECT_TRUE (editor_testing::isNear (ledOf (image, velocity), plui::accentRed, 3));
-    EXPECT_TRUE (editor_testing::isNear (ledOf (image, choke), plui::ledOff, 3));
+    for (auto [pill, on] : { std::pair (oneShot, true), { gate, false }, { loop, false }, { velocity, true }, { choke, false } })
+        EXPECT_TRUE (editor_testing::isNear (ledOf (image, pill), on ? plui::accentRed : plui::ledOff, 3)) << pill.toString();
 }
