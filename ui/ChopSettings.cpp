@@ -85,11 +85,11 @@ void Content::chooseAudioFile()
 {
     const juce::String title ("Elige un audio para cortar");
     const juce::String patterns ("*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg");
-    const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    const int browserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
     // The chooser must outlive its asynchronous dialog; a new click replaces the old one.
     fileChooser = std::make_unique<juce::FileChooser> (title, juce::File(), patterns, true);
-    seams.launchChooser (*fileChooser, title, patterns, flags,
+    seams.launchChooser (*fileChooser, title, patterns, browserFlags,
                          [this] (const juce::FileChooser& c) { onAudioFileChosen (c); });
 }
 } // namespace plui
