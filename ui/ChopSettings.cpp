@@ -4,6 +4,92 @@
 
 namespace plui
 {
-void Content::paintChopSettings (juce::Graphics&, const pl::Model&) {}
-void Content::chooseAudioFile() {}
+namespace
+{
+using Rect = juce::Rectangle<float>;
+
+juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
+
+// The panel's small captions sit above each group of pills.
+void drawLabel (juce::Graphics& g, const juce::String& text, Rect area)
+{
+    drawText (g, text, area, 9.0f, 1, textGrey, juce::Justification::centredLeft, 2.0f);
+}
+
+void drawSwitch (juce::Graphics& g, Rect area, const juce::String& text, bool lit, juce::Colour accent = accentRed)
+{
+    drawPill (g, area, text, lit, accent, true, 11.0f);
+}
+
+constexpr const char* gridTexts[] = { "1/32", "1/16", "1/8", "1/4", "1/2", "1 COMP" };
+} // namespace
+
+void Content::paintChopSettings (juce::Graphics& g, const pl::Model& model)
+{
+    paintSectionTitle (g, 40.0f, 108.0f, "CORTE");
+
+    drawLabel (g, utf8 ("TAMAÑO DEL CHOP"), { 40.0f, 140.0f, 220.0f, 12.0f });
+    for (int i = 0; i < 6; ++i)
+    {
+        const Rect area (40.0f + (float) (i % 3) * 78.666664f, 158.0f + (float) (i / 3) * 40.0f, 72.666664f, 34.0f);
+        drawSwitch (g, area, gridTexts[i], model.division == i);
+        addHitZone (area, [this, i] (const juce::MouseEvent&) { edit ([i] (pl::Model& m) { m.division = i; }); });
+    }
+
+    const Rect transients (40.0f, 238.0f, 230.0f, 34.0f);
+    drawSwitch (g, transients, utf8 ("TRANSIENTE · corta en cada golpe"), model.division == pl::transientDivision);
+    addHitZone (transients, [this] (const juce::MouseEvent&)
+                { edit ([] (pl::Model& m) { m.division = pl::transientDivision; }); });
+
+    drawLabel (g, "PASOS / CHOPS", { 40.0f, 286.0f, 220.0f, 12.0f });
+    for (int j = 0; j < 4; ++j)
+    {
+        const int n = 4 + 4 * j;
+        const Rect area (40.0f + (float) j * 59.0f, 304.0f, 53.0f, 34.0f);
+        drawSwitch (g, area, juce::String (n), model.numSteps == n);
+        // A shorter pattern keeps the selections on steps and pads that still exist.
+        addHitZone (area, [this, n] (const juce::MouseEvent&)
+        {
+            edit ([n] (pl::Model& m)
+            {
+                m.numSteps = n;
+                m.selectedStep = juce::jmin ((int) m.selectedStep, n - 1);
+                m.selectedPad = juce::jmin ((int) m.selectedPad, n - 1);
+            });
+        });
+    }
+
+    drawLabel (g, "FUENTE", { 40.0f, 574.0f, 220.0f, 12.0f });
+    const Rect live (40.0f, 592.0f, 112.0f, 34.0f), file (158.0f, 592.0f, 112.0f, 34.0f),
+        freeze (40.0f, 632.0f, 230.0f, 34.0f);
+    drawSwitch (g, live, "En vivo", model.live);
+    drawSwitch (g, file, "Archivo", ! model.live);
+    drawSwitch (g, freeze, utf8 (model.freeze ? "❄ Congelado (no captura)" : "❄ Congelar captura"), model.freeze,
+                accentCyan);
+
+    // The live command keeps its own undo entry; the file pill only opens the chooser,
+    // and a load that succeeds records itself.
+    addHitZone (live, [this] (const juce::MouseEvent&)
+    {
+        processor.enableLive();
+        repaintAll();
+    });
+    addHitZone (file, [this] (const juce::MouseEvent&) { chooseAudioFile(); });
+    addHitZone (freeze, [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.freeze = ! m.freeze; }); });
+}
+
+void Content::chooseAudioFile()
+{
+    const juce::String title ("Elige un audio para cortar");
+    const juce::String patterns ("*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg");
+    const int browserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+
+    // The chooser must outlive its asynchronous dialog; a new click replaces the old one.
+    fileChooser = std::make_unique<juce::FileChooser> (title, juce::File(), patterns, true);
+    seams.launchChooser (*fileChooser, title, patterns, browserFlags,
+                         [this] (const juce::FileChooser& c) { onAudioFileChosen (c); });
+}
 } // namespace plui
