@@ -7,6 +7,8 @@ packages=(
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
+    # JACK headers for the standalone's JACK devices (JUCE loads libjack at run time)
+    libjack-jackd2-dev
 )
 missing=()
 for p in "${packages[@]}"; do
