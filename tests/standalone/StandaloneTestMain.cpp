@@ -12,7 +12,8 @@
 int main (int argc, char** argv)
 {
     char pattern[] = "/tmp/plimo-standalone-test-XXXXXX";
-    if (const char* home = mkdtemp (pattern))
+    const char* home = mkdtemp (pattern);
+    if (home != nullptr)
         setenv ("HOME", home, 1);
 
     testing::InitGoogleTest (&argc, argv);
@@ -31,5 +32,9 @@ int main (int argc, char** argv)
     });
     juce::MessageManager::getInstance()->runDispatchLoop();
     tests.join();
+
+    // The logs of the servers and programs stay for a failed run only.
+    if (result == 0 && home != nullptr)
+        juce::File (home).deleteRecursively();
     return result;
 }
