@@ -19,10 +19,15 @@ set(PLIMO_JUCE_DEFINITIONS
 # engine and the editor need are built.
 add_library(plimo_juce STATIC)
 if(PLIMO_BUILD_DELIVERABLES)
-    # The standalone's devices (ALSA, and JACK when a server runs) and, for the host
-    # test, JUCE's VST3 hosting.
+    # The standalone's devices and, for the host test, JUCE's VST3 hosting. JACK devices
+    # (jackd, or PipeWire's JACK) come next to ALSA; JUCE opens libjack at run time, so
+    # the program starts on machines without JACK, and the build needs only its headers.
+    # The standalone is the only JACK client, so it names the client.
+    pkg_check_modules(PLIMO_JACK REQUIRED jack)
+    target_include_directories(plimo_juce PRIVATE ${PLIMO_JACK_INCLUDE_DIRS})
     target_link_libraries(plimo_juce PRIVATE juce::juce_audio_utils)
-    target_compile_definitions(plimo_juce PUBLIC JUCE_PLUGINHOST_VST3=1)
+    target_compile_definitions(plimo_juce PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_JACK=1
+                                                 JUCE_JACK_CLIENT_NAME="PLIMO Sampler")
 endif()
 target_link_libraries(plimo_juce
     PRIVATE

@@ -7,6 +7,9 @@ packages=(
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
+    # JACK: headers for the standalone's JACK devices (JUCE loads libjack at run time),
+    # and the server the standalone tests run it on
+    libjack-jackd2-dev jackd2
 )
 missing=()
 for p in "${packages[@]}"; do
