@@ -4,16 +4,214 @@
 
 namespace plui
 {
+namespace
+{
+// The export tiles drawn by the bottom panel; half-open like every hit area.
+const juce::Rectangle<float> wavTile (1126.0f, 740.0f, 270.0f, 44.0f);
+const juce::Rectangle<float> midiTile (1126.0f, 792.0f, 270.0f, 44.0f);
+
+constexpr int dragThreshold = 5; // a press that moves this far or less is a click
+const char* const audioExtensions = "wav;aif;aiff;flac;mp3;ogg";
+
+// The pad under the point, numbered left to right, then top to bottom; -1 for none.
+int padAt (juce::Point<float> p)
+{
+    for (int i = 0; i < pl::maxSteps; ++i)
+        if (juce::Rectangle<float> (328.0f + (float) (i % 4) * 199.0f, 140.0f + (float) (i / 4) * 112.0f, 187.0f, 100.0f)
+                .contains (p))
+            return i;
+    return -1;
+}
+
+// Renders a tile's file now and returns it only when this very export wrote it: the
+// exports give an empty File on failure, and a file already standing under the name (an
+// earlier export) must never be handed over in its place. Linux stamps files in whole
+// seconds and its file clock may trail the wall clock by a tick, hence the one-second slack.
+juce::File freshExport (PlimoProcessor& processor, int tile)
+{
+    const auto started = juce::Time::getCurrentTime().toMilliseconds();
+    const auto file = tile == 1 ? processor.exportWav() : processor.exportMidi();
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() <= 0)
+        return {};
+    const auto earliest = (started / 1000 - 1) * 1000;
+    if (file.getLastModificationTime().toMilliseconds() < earliest)
+        return {};
+    return file;
+}
+
+// Positive remainder, so even a chop stored below zero lands on the ring.
+int wrapped (int value, int n)
+{
+    return ((value % n) + n) % n;
+}
+} // namespace
+
 void Content::mouseDown (const juce::MouseEvent& e)
 {
     mouseDownPos = e.getPosition();
+    dragging = false;
+    dragStep = -1;
+    dragTile = 0;
+    const auto p = e.position;
+
+    // Tiles act on release or drag, never on the press itself.
+    if (wavTile.contains (p))
+    {
+        dragTile = 1;
+        return;
+    }
+    if (midiTile.contains (p))
+    {
+        dragTile = 2;
+        return;
+    }
+
+    shown = processor.modelCopy();
+    if (shown.mode != PlayMode::sequencer)
+    {
+        // A dimmed pad (at or past the step count) is not a pad: the press goes on to the zones.
+        const int pad = padAt (p);
+        if (pad >= 0 && pad < shown.numSteps)
+        {
+            processor.applyEdit ([pad] (pl::Model& m) { m.selectedPad = pad; }, false);
+            processor.padAuditionRequest.exchange (pad);
+            repaintAll();
+            return;
+        }
+    }
+    else if (const int k = stepAtPoint (p); k >= 0)
+    {
+        if (e.mods.isRightButtonDown())
+        {
+            // The menu acts on the step without selecting it or arming a swap.
+            auto menu = buildStepMenu (k);
+            showMenu (menu, { (float) mouseDownPos.x, (float) mouseDownPos.y, 1.0f, 1.0f },
+                      [this, k] (int id) { onStepMenuResult (k, id); });
+        }
+        else
+        {
+            dragStep = k;
+            processor.applyEdit ([k] (pl::Model& m) { m.selectedStep = k; }, false);
+            repaintAll();
+        }
+        return;
+    }
+
     dispatchHitZone (e);
 }
-void Content::mouseDrag (const juce::MouseEvent&) {}
-void Content::mouseUp (const juce::MouseEvent&) {}
-void Content::mouseDoubleClick (const juce::MouseEvent&) {}
-void Content::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
-bool Content::isInterestedInFileDrag (const juce::StringArray&) { return false; }
-void Content::filesDropped (const juce::StringArray&, int, int) {}
-void Content::onAudioFileChosen (const juce::FileChooser&) {}
+
+void Content::mouseDrag (const juce::MouseEvent& e)
+{
+    if (e.getDistanceFromDragStart() <= dragThreshold)
+        return;
+
+    if (dragTile != 0 && ! dragging)
+    {
+        // Once per press, however long the drag: the file is rendered as the drag starts.
+        dragging = true;
+        const auto file = freshExport (processor, dragTile);
+        if (file.getFullPathName().isNotEmpty())
+            seams.dragFilesOut (juce::StringArray (file.getFullPathName()), *this); // X11 wants an on-screen source
+    }
+    else if (dragStep >= 0)
+    {
+        dragging = true;
+        repaintAll();
+    }
+}
+
+void Content::mouseUp (const juce::MouseEvent& e)
+{
+    if (dragTile != 0 && ! dragging)
+    {
+        const auto file = freshExport (processor, dragTile);
+        if (file.getFullPathName().isNotEmpty())
+            seams.reveal (file);
+    }
+
+    if (dragStep >= 0 && dragging)
+    {
+        const int from = dragStep;
+        const int to = stepAtPoint (e.position);
+        if (to >= 0 && to != from)
+            edit ([from, to] (pl::Model& m)
+            {
+                auto& bank = m.playingBank();
+                std::swap (bank[(size_t) from], bank[(size_t) to]);
+                m.selectedStep = to;
+            });
+    }
+
+    dragStep = -1;
+    dragTile = 0;
+}
+
+void Content::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    shown = processor.modelCopy();
+    if (shown.mode != PlayMode::sequencer)
+        return;
+
+    // Both presses already selected the step; the double click adds the reverse toggle.
+    if (const int k = stepAtPoint (e.position); k >= 0)
+        edit ([k] (pl::Model& m)
+        {
+            auto& step = m.playingBank()[(size_t) k];
+            step.reverse = ! step.reverse;
+        });
+}
+
+void Content::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    shown = processor.modelCopy();
+    if (shown.mode != PlayMode::sequencer)
+        return;
+
+    // One chop per event whatever its size; sideways scrolling (deltaY 0) counts as down.
+    if (const int k = stepAtPoint (e.position); k >= 0)
+    {
+        const int d = wheel.deltaY > 0.0f ? 1 : -1;
+        edit ([k, d] (pl::Model& m)
+        {
+            auto& step = m.playingBank()[(size_t) k];
+            if (m.numSteps > 0)
+                step.chop = wrapped (step.chop + d, m.numSteps);
+            m.selectedStep = k;
+        });
+    }
+}
+
+bool Content::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    for (const auto& path : files)
+        if (juce::File (path).hasFileExtension (audioExtensions))
+            return true;
+    return false;
+}
+
+void Content::filesDropped (const juce::StringArray& files, int, int)
+{
+    // The first file that loads wins; extensions are not looked at again, the loader decides.
+    for (const auto& path : files)
+    {
+        if (processor.loadFile (juce::File (path)))
+        {
+            refreshWaveform();
+            repaintAll();
+            return;
+        }
+    }
+}
+
+void Content::onAudioFileChosen (const juce::FileChooser& chooser)
+{
+    // A cancel leaves everything as it was; a chosen file refreshes the overview whether or
+    // not it loaded.
+    const auto file = chooser.getResult();
+    if (! file.existsAsFile())
+        return;
+    processor.loadFile (file);
+    refreshWaveform();
+    repaintAll();
+}
 } // namespace plui

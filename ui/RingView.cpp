@@ -1,9 +1,246 @@
 // The ring sequencer view of the current bank, with its bank and shortcut buttons.
 #include "Content.h"
+#include "Generator.h"
 #include "Paint.h"
+#include "kelv/SharedGfx.h"
+#include "kelv/SymbolText.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace plui
 {
-void Content::paintDrumView (juce::Graphics&, const pl::Model&) {}
-int Content::stepAtPoint (juce::Point<float>) const { return -1; }
+namespace
+{
+constexpr float centreX = 720.0f, centreY = 396.0f;
+constexpr float innerRadius = 150.0f, outerRadius = 262.0f, segmentGap = 0.02f;
+constexpr float barRadius = 210.0f, chopRadius = 244.0f, tagRadius = 166.0f, ledRadius = 271.0f;
+constexpr float hitInner = 150.0f, hitOuter = 272.0f;
+constexpr float buttonTop = 644.0f, buttonHeight = 34.0f;
+
+juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+// Angles run clockwise from 12 o'clock, as juce::Path's arcs do.
+juce::Point<float> onRing (float radius, float angle)
+{
+    return { centreX + radius * std::sin (angle), centreY - radius * std::cos (angle) };
+}
+
+juce::Rectangle<float> boxAround (juce::Point<float> centre, float w, float h)
+{
+    return { centre.x - w / 2.0f, centre.y - h / 2.0f, w, h };
+}
+
+// The short text for a step's most telling setting; a lock goes in front of it.
+juce::String stepTag (const pl::Step& step)
+{
+    juce::String tag;
+    if (step.tapeStop)
+        tag = "TAPE";
+    else if (step.stutter > 1)
+        tag = "x" + juce::String (step.stutter);
+    else if (step.pitch != 0.0f)
+    {
+        // Truncated toward zero: a pitch of -0.5 reads 0, one of 0.5 reads +0.
+        const int whole = (int) step.pitch;
+        tag = (step.pitch > 0.0f ? "+" : "") + juce::String (whole);
+    }
+    else if (step.gate)
+        tag = "GATE";
+    else if (step.mute)
+        tag = "MUTE";
+
+    if (step.lock)
+        tag = utf8 ("🔒") + tag;
+    return tag;
+}
+
+// The raised face shared by the bank and shortcut buttons.
+void buttonFace (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setGradientFill ({ pillTop, area.getX(), area.getY(), pillBottom, area.getX(), area.getBottom(), false });
+    g.fillRoundedRectangle (area, 9.0f);
+}
+} // namespace
+
+void Content::paintDrumView (juce::Graphics& g, const pl::Model& model)
+{
+    const int n = juce::jmin ((int) model.numSteps, pl::maxSteps);
+    const auto& bank = model.playingBank();
+    const int selected = model.selectedStep;
+    const int current = processor.currentStep.load();
+    const float phase = processor.loopPhase.load();
+
+    paintSectionTitle (g, 328.0f, 108.0f, utf8 ("TAMBOR · ") + juce::String ((int) model.numSteps) + " SHOTS");
+
+    // Always shown: they explain the two bar colours.
+    drawChip (g, { 990.0f, 106.0f, 74.0f, 18.0f }, utf8 ("● ADELANTE"), accentRed);
+    drawChip (g, { 1070.0f, 106.0f, 60.0f, 18.0f }, utf8 ("◄ REVERSA"), accentCyan);
+
+    const juce::Rectangle<float> disc (442.0f, 118.0f, 556.0f, 556.0f);
+    g.setColour (juce::Colour (0xff0c0d10));
+    g.fillEllipse (disc);
+    g.setColour (juce::Colour (0xff2c3038));
+    g.drawEllipse (disc, 2.0f);
+
+    const int bars = std::max (4, 144 / std::max (8, n));
+    const float peakMax = peaks.empty() ? 0.0001f : std::max (0.0001f, *std::max_element (peaks.begin(), peaks.end()));
+    const int peakCount = (int) peaks.size();
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& step = bank[(size_t) i];
+        const bool isSelected = i == selected;
+        const bool playing = i == current;
+        const float span = juce::MathConstants<float>::twoPi / (float) n;
+        const float a0 = (float) i * span + segmentGap;
+        const float a1 = (float) (i + 1) * span - segmentGap;
+        const float middle = (a0 + a1) / 2.0f;
+
+        juce::Path sector;
+        sector.addCentredArc (centreX, centreY, outerRadius, outerRadius, 0.0f, a0, a1, true);
+        sector.lineTo (onRing (innerRadius, a1));
+        sector.addCentredArc (centreX, centreY, innerRadius, innerRadius, 0.0f, a1, a0, false);
+        sector.closeSubPath();
+
+        g.setColour (juce::Colour (isSelected ? 0xff2a1a1eu : (playing ? 0xff26292fu : 0xff191b20u)));
+        g.fillPath (sector);
+        g.setColour (isSelected ? hotRed : panelOutline);
+        g.strokePath (sector, juce::PathStrokeType (isSelected ? 2.0f : 1.0f, juce::PathStrokeType::mitered,
+                                                    juce::PathStrokeType::butt));
+
+        // The chop's stretch of the overview; chop n (one past the ring) is allowed on
+        // purpose, so a chop left over from a longer pattern reads as "no audio here".
+        const int chop = juce::jlimit (0, n, (int) step.chop);
+        const float s = chopStart (chop), e = chopEnd (chop);
+        const bool withAudio = peakCount > 0 && e > s;
+        const auto barColour = (step.reverse ? accentCyan : accentRed)
+                                   .withAlpha (step.mute ? 0.18f : ((playing || isSelected) ? 1.0f : 0.72f));
+        g.setColour (barColour);
+        for (int b = 0; b < bars; ++b)
+        {
+            const float t = (float) b / (float) bars;
+            const float angle = a0 + (0.12f + 0.76f * t) * (a1 - a0);
+            const float u = step.reverse ? 1.0f - t : t;
+            float level;
+            if (withAudio)
+            {
+                const int k = juce::jlimit (0, peakCount - 1, (int) ((s + (e - s) * u) * (float) peakCount));
+                level = peaks[(size_t) k] / peakMax;
+            }
+            else
+            {
+                level = std::exp (-3.2f * u) + 0.12f;
+            }
+            const float length = std::max (3.0f, 46.0f * std::sqrt (std::min (level, 1.0f)));
+            g.drawLine ({ onRing (barRadius - length / 2.0f, angle), onRing (barRadius + length / 2.0f, angle) }, 3.0f);
+        }
+
+        // The stored chop, not the clamped one: a leftover chop shows what it really is.
+        const auto numberColour = step.mute ? textGrey : (step.reverse ? juce::Colour (0xff7eefff) : textWhite);
+        drawText (g, juce::String (step.chop + 1), boxAround (onRing (chopRadius, middle), 32.0f, 18.0f),
+                  n > 12 ? 14.0f : 16.0f, 2, numberColour, juce::Justification::centred, 0.0f);
+
+        const auto tag = stepTag (step);
+        if (tag.isNotEmpty())
+            drawText (g, tag, boxAround (onRing (tagRadius, middle), 44.0f, 14.0f), 9.0f, 2, accentOrange,
+                      juce::Justification::centred, 0.0f);
+
+        const auto led = onRing (ledRadius, middle);
+        drawLed (g, led.x, led.y, playing, accentRed, 3.2f);
+    }
+
+    if (current >= 0)
+    {
+        const float angle = phase * juce::MathConstants<float>::twoPi;
+        g.setColour (juce::Colour (0xd9ffffff));
+        g.drawLine ({ onRing (144.0f, angle), onRing (282.0f, angle) }, 2.0f);
+    }
+
+    // The MIX knob sits on this disc.
+    const juce::Rectangle<float> hub (582.0f, 258.0f, 276.0f, 276.0f);
+    g.setGradientFill ({ juce::Colour (0xff3a3e46), 680.0f, 346.0f, juce::Colour (0xff121418), 840.0f, 516.0f, true });
+    g.fillEllipse (hub);
+    g.setColour (juce::Colours::black);
+    g.drawEllipse (hub, 2.0f);
+
+    if (model.live && ! processor.loopCaptured.load())
+        drawText (g, "Dale PLAY: captura 1 vuelta", { 610.0f, 488.0f, 220.0f, 14.0f }, 9.5f, 1, accentOrange,
+                  juce::Justification::centred, 0.0f);
+
+    drawText (g, utf8 ("VARIACIÓN"), { 328.0f, 628.0f, 120.0f, 12.0f }, 9.0f, 1, textGrey,
+              juce::Justification::centredLeft, 2.0f);
+
+    for (int i = 0; i < pl::numBanks; ++i)
+    {
+        const float x = 328.0f + 44.0f * (float) i;
+        const bool on = i == model.currentBank; // unclamped: a stray bank index lights none
+        const juce::Rectangle<float> face (x, buttonTop, 38.0f, buttonHeight);
+        const juce::Rectangle<float> edge (x + 0.5f, buttonTop + 0.5f, 37.0f, 33.0f);
+        buttonFace (g, face);
+        g.setColour (on ? accentRed.withAlpha ((juce::uint8) 0x73) : pillOutline);
+        g.drawRoundedRectangle (edge, 9.0f, 1.0f);
+        drawText (g, juce::String::charToString ((juce::juce_wchar) ('A' + i)), { x + 11.0f, buttonTop, 23.0f, buttonHeight },
+                  12.0f, 1, on ? textWhite : textDim, juce::Justification::centred, 0.0f);
+        if (on)
+        {
+            g.setColour (accentRed.withAlpha ((juce::uint8) 0xcc));
+            g.drawRoundedRectangle (edge, 9.0f, 1.2f);
+        }
+        addHitZone (face, [this, i] (const juce::MouseEvent&) { edit ([i] (pl::Model& m) { m.currentBank = i; }); });
+    }
+
+    auto shortcutsFont = kelv::SharedGfx::font (9.0f, 1);
+    shortcutsFont.setExtraKerningFactor (2.0f / 9.0f);
+    g.setFont (shortcutsFont);
+    g.setColour (textGrey);
+    kelv::drawText (g, "ATAJOS", { 900.0f, 628.0f, 212.0f, 12.0f }, juce::Justification::centredRight);
+
+    // Laid out from the right edge leftwards, 6 units apart.
+    struct Shortcut
+    {
+        const char* label;
+        float width;
+        int operation;
+    };
+    const Shortcut shortcuts[] = { { "Reset", 70.0f, resetOrder },
+                                   { "Aleatorio", 90.0f, randomizeChops },
+                                   { "Todo reversa", 108.0f, toggleReverse } };
+    float right = 1112.0f;
+    for (const auto& shortcut : shortcuts)
+    {
+        const float w = shortcut.width, x = right - w;
+        right = x - 6.0f;
+        const juce::Rectangle<float> face (x, buttonTop, w, buttonHeight);
+        buttonFace (g, face);
+        g.setColour (pillOutline);
+        g.drawRoundedRectangle ({ x + 0.5f, buttonTop + 0.5f, std::max (0.0f, w - 1.0f), 33.0f }, 9.0f, 1.0f);
+        drawText (g, shortcut.label, { x + 11.0f, buttonTop, w - 15.0f, buttonHeight }, 11.0f, 1, textDim,
+                  juce::Justification::centred, 0.0f);
+        const int op = shortcut.operation;
+        addHitZone (face, [this, op] (const juce::MouseEvent&)
+        {
+            processor.stepOperation (op);
+            repaintAll();
+        });
+    }
+}
+
+int Content::stepAtPoint (juce::Point<float> p) const
+{
+    const float dx = p.x - centreX, dy = p.y - centreY;
+    const float d = std::sqrt (dx * dx + dy * dy);
+    // The band reaches past the drawn segments (262) so the LEDs count as their step's.
+    if (d < hitInner || d > hitOuter)
+        return -1;
+
+    const int n = processor.readModel ([] (const pl::Model& m) { return (int) m.numSteps; });
+    if (n <= 0)
+        return -1;
+
+    float theta = std::atan2 (dx, -dy); // 0 at 12 o'clock, growing clockwise
+    if (theta < 0.0f)
+        theta += juce::MathConstants<float>::twoPi;
+    return juce::jlimit (0, n - 1, (int) (theta / juce::MathConstants<float>::twoPi * (float) n));
+}
 } // namespace plui
