@@ -1,10 +1,17 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // Pitch, key and transient analysis of mono audio. Pure, reentrant functions.
+
+// Asked between units of work (an FFT frame, a pitch frame, a chunk of samples) by the
+// longer routines; once it answers true they return at once, and what they return is to
+// be thrown away. An empty one never stops.
+using StopRequest = std::function<bool()>;
+inline bool stopRequested (const StopRequest& stop) { return stop && stop(); }
 
 // Pitch of one frame as a MIDI note (69 = 440 Hz), or -1.
 double estimateFramePitch (const float* samples, int count, double sampleRate);
