@@ -1,8 +1,8 @@
 #pragma once
 
 // Saving, restoring and editing plug-in state blocks in the state tests.
-#include "StepCodec.h"
 #include "StateCodec.h"
+#include "StepCodec.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
-// The pads view: its five zones, the texts and tags as drawn, the meters' glow from the
-// published pad meters (also from MIDI through processBlock), the dimmed pads past the
-// step count, the bars of each chop, the hint, and one capture of a real window.
+// The pads view: the texts and tags as drawn, the meters' glow from the published pad
+// meters (also from MIDI through processBlock), the dimmed pads past the step count, the
+// bars of each chop, the hint, and one capture of a real window.
 #include "MessagePump.h"
+#include "PadsViewTestSupport.h"
 #include "PanelRig.h"
 #include "Paint.h"
 #include "Pixels.h"
@@ -13,12 +14,10 @@
 
 using editor_testing::PanelRig;
 using editor_testing::pixelAt;
+using namespace editor_testing::pads_view;
 
 namespace
 {
-using Rect = juce::Rectangle<float>;
-using Edit = std::function<void (pl::Model&)>;
-
 juce::String utf8 (const char* s) { return juce::String (juce::CharPointer_UTF8 (s)); }
 
 Rect padArea (int i) { return { 328.0f + 199.0f * (float) (i % 4), 140.0f + 112.0f * (float) (i / 4), 187.0f, 100.0f }; }
@@ -26,8 +25,6 @@ Rect numberArea (int i) { return { padArea (i).getX() + 12, padArea (i).getY() +
 Rect noteArea (int i) { return { padArea (i).getX() + 137, padArea (i).getY() + 8, 40, 16 }; }
 Rect tagArea (int i) { return { padArea (i).getX() + 44, padArea (i).getY() + 10, 100, 16 }; }
 Rect waveArea (int i) { return { padArea (i).getX() + 12, padArea (i).getY() + 46, 163, 42 }; }
-const Rect oneShot (376, 614, 98, 34), gate (480, 614, 98, 34), loop (584, 614, 98, 34), velocity (856, 614, 128, 34),
-    choke (990, 614, 122, 34), hintArea (328, 662, 784, 16);
 const char* const noteNames[] = { "C3", "C#3", "D3", "D#3", "E3", "F3", "F#3", "G3",
                                   "G#3", "A3", "A#3", "B3", "C4", "C#4", "D4", "D#4" };
 
@@ -60,11 +57,6 @@ int countPixels (const juce::Image& image, Rect area, const std::function<bool (
 
 bool reddish (juce::Colour c) { return c.getRed() > 120 && c.getGreen() < 90; }
 bool whitish (juce::Colour c) { return c.getRed() > 150 && c.getGreen() > 150 && c.getBlue() > 150; }
-
-void setUp (PlimoProcessor& p, const Edit& edit)
-{
-    p.applyEdit ([&] (pl::Model& m) { m.mode = PlayMode::pads; if (edit) edit (m); }, false);
-}
 
 // Two seconds of a decaying tone every quarter second: sixteen clear chops.
 juce::File writeToneFile (const juce::File& file)
@@ -103,64 +95,6 @@ void expectPad (const juce::Image& image, int i, bool hot, juce::Colour outline,
     expect (left - 2, top + 50, panelAt (top + 50), "panel beside");
 }
 } // namespace
-
-TEST (PadsView, EveryZoneChangesTheModelWithOneUndoEntry)
-{
-    struct Case { const char* name; juce::Point<float> at; Edit setup, change; }; // null change: no zone hit
-    const auto padMode = [] (PadMode mode) { return [mode] (pl::Model& m) { m.padMode = mode; }; };
-    const Edit none = [] (pl::Model&) {};
-    const Case cases[] = {
-        { "One-shot", oneShot.getCentre(), padMode (PadMode::loop), padMode (PadMode::oneShot) },
-        { "One-shot already", oneShot.getCentre(), none, none },
-        { "Gate", gate.getCentre(), none, padMode (PadMode::gate) },
-        { "Gate while already gate", gate.getCentre(), padMode (PadMode::gate), padMode (PadMode::gate) },
-        { "Loop", loop.getCentre(), none, padMode (PadMode::loop) },
-        { "Loop's top left corner", { 584.0f, 614.0f }, none, padMode (PadMode::loop) },
-        { "Gate's right edge (outside)", { 578.0f, 630.0f }, none, nullptr },
-        { "Fuerza off", velocity.getCentre(), none, [] (pl::Model& m) { m.velocity = false; } },
-        { "Fuerza on", velocity.getCentre(), [] (pl::Model& m) { m.velocity = false; },
-          [] (pl::Model& m) { m.velocity = true; } },
-        { "Choke on", choke.getCentre(), none, [] (pl::Model& m) { m.choke = true; } },
-        { "Choke off", { 1111.5f, 647.5f }, [] (pl::Model& m) { m.choke = true; }, [] (pl::Model& m) { m.choke = false; } },
-        { "below Choke (outside)", { 1000.0f, 648.0f }, none, nullptr },
-        { "MODO label", { 340.0f, 630.0f }, none, nullptr },
-        { "between Loop and Fuerza", { 760.0f, 630.0f }, none, nullptr },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        PanelRig rig;
-        setUp (*rig.processor, c.setup);
-        const auto before = rig.model();
-        const int undos = rig.undoCount(), generation = rig.generation();
-
-        rig.paint();
-        editor_testing::click (*rig.content, c.at);
-
-        auto expected = before;
-        if (c.change)
-            c.change (expected);
-        const auto after = rig.model();
-        EXPECT_TRUE (after == expected) << "pad mode " << (int) after.padMode << ", velocity " << after.velocity
-                                        << ", choke " << after.choke;
-        const int entries = c.change ? 1 : 0;
-        EXPECT_EQ (rig.undoCount(), undos + entries);
-        EXPECT_EQ (rig.generation(), generation + entries);
-    }
-}
-
-TEST (PadsView, SwitchesHaveNoZonesInStepMode)
-{
-    PanelRig rig;
-    rig.paint();
-    for (auto at : { gate.getCentre(), velocity.getCentre(), choke.getCentre() })
-        editor_testing::click (*rig.content, at);
-    const auto m = rig.model();
-    EXPECT_EQ (m.padMode, PadMode::oneShot);
-    EXPECT_TRUE (m.velocity);
-    EXPECT_FALSE (m.choke);
-}
 
 TEST (PadsView, TitleChipNamesAndDimmedPadsFollowTheStepCount)
 {
