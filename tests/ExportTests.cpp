@@ -94,13 +94,15 @@ MidiContents readMidi (const juce::File& file)
 }
 
 // Runs the processor on a steady input until one loop of 16 sixteenth steps at 120 BPM
-// (96000 samples at 48 kHz) has been captured.
+// (96000 samples at 48 kHz) has been captured and plays: it completes at the first
+// boundary and plays from the second (rendered this fast, that boundary waits for the
+// analysis thread).
 void captureOneLoop (PlimoProcessor& p)
 {
     p.applyEdit ([] (pl::Model& m) { m.live = true; m.numSteps = 16; m.division = 1; }, false);
     p.prepareToPlay (48000.0, 512);
     int phase = 0;
-    testing_support::processBlocks (p, 200, 512, [&] (juce::AudioBuffer<float>& b, int) {
+    testing_support::processBlocks (p, 400, 512, [&] (juce::AudioBuffer<float>& b, int) {
         for (int i = 0; i < b.getNumSamples(); ++i, ++phase)
         {
             const float v = 0.5f * std::sin ((float) phase * 0.05f) * (float) ((phase / 3000) % 2);

@@ -42,8 +42,10 @@ double envelopeAt (double off, double ref)
     return env;
 }
 
-// A processor in pads mode whose source is one live-captured loop (then frozen), played
-// with mix 1, no reverb and unity output gain, so the output is the pads' wet signal.
+// A processor in pads mode whose source is the first live-captured loop, played with
+// mix 1, no reverb and unity output gain, so the output is the pads' wet signal. Capture
+// freezes once that loop completes, so it is the loop that plays from the next boundary
+// on and nothing newer takes its place.
 struct PadRig
 {
     PlimoProcessor p;
@@ -95,8 +97,9 @@ struct PadRig
             p.processBlock (in, midi);
             analysis.answer();
             hostPosition += 512;
+            if (p.capture.pending.bufferIndex >= 0 && ! p.model().freeze)
+                edit ([] (pl::Model& m) { m.freeze = true; });
         }
-        edit ([] (pl::Model& m) { m.freeze = true; });
         chopLength = p.capture.liveChops.lengths[0];
     }
 

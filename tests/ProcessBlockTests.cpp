@@ -58,6 +58,9 @@ struct HostRig
     // The test decides what the analysis of each captured loop finds (no tuning, no
     // transients unless it says so); a completed loop plays from the next boundary.
     ScriptedAnalysis analysis { p };
+    // Cleared by a test that answers (or withholds) the analysis itself; the host then
+    // counts as playing in real time, so no boundary waits for an answer.
+    bool answerEachBlock = true;
 
     explicit HostRig (double sampleRate = rate48k, int maxBlock = 512)
     {
@@ -79,8 +82,11 @@ struct HostRig
             out.setSample (1, i, -code (position + i));
         }
         juce::MidiBuffer midi;
+        if (! answerEachBlock)
+            p.pace.reset();
         p.processBlock (out, midi);
-        analysis.answer();
+        if (answerEachBlock)
+            analysis.answer();
         position += n;
     }
 
@@ -309,7 +315,9 @@ TEST (ProcessBlock, CaptureCompletesAtTheBoundaryPastNinetyPercent)
         rig.position = c.next;
         rig.block (480);
 
-        EXPECT_EQ (p.loopCaptured.load(), c.completes) << c.name;
+        // A completed loop waits for its analysis: nothing plays yet.
+        EXPECT_FALSE (p.loopCaptured.load()) << c.name;
+        EXPECT_EQ (p.capture.capturedLength, 0) << c.name;
         EXPECT_EQ (p.capture.captureGeneration, c.completes ? 1 : 0) << c.name;
         EXPECT_EQ (p.capture.captureLastLoop, (int64_t) std::floor ((double) c.next / 24000.0)) << c.name;
         // The new pass holds the block just played, from its offset on.
@@ -317,10 +325,12 @@ TEST (ProcessBlock, CaptureCompletesAtTheBoundaryPastNinetyPercent)
 
         if (c.completes)
         {
-            EXPECT_EQ (p.capture.capturedLength, written) << c.name;
+            EXPECT_EQ (p.capture.pending.bufferIndex, 0) << c.name;
+            EXPECT_EQ (p.capture.pending.generation, 1) << c.name;
+            EXPECT_EQ (p.capture.pending.length, written) << c.name;
             EXPECT_EQ (p.capture.captureWriteIndex, 1) << c.name;
-            EXPECT_DOUBLE_EQ (p.capture.capturedSamplesPerBeat, 24000.0) << c.name;
-            EXPECT_DOUBLE_EQ (p.capture.capturedStepSamples, 6000.0) << c.name;
+            EXPECT_DOUBLE_EQ (p.capture.pending.samplesPerBeat, 24000.0) << c.name;
+            EXPECT_DOUBLE_EQ (p.capture.pending.stepSamples, 6000.0) << c.name;
             EXPECT_EQ (p.capture.capturedLoop.bufferIndex.load(), 0) << c.name;
             EXPECT_EQ (p.capture.capturedLoop.length.load(), written) << c.name;
             EXPECT_EQ (p.capture.capturedLoop.generation.load(), 1) << c.name;
@@ -335,9 +345,41 @@ TEST (ProcessBlock, CaptureCompletesAtTheBoundaryPastNinetyPercent)
         }
         else
         {
+            EXPECT_EQ (p.capture.pending.bufferIndex, -1) << c.name;
             EXPECT_EQ (p.capture.captureWriteIndex, 0) << c.name;
             EXPECT_EQ (p.capture.capturedLoop.generation.load(), 0) << c.name;
             EXPECT_EQ (p.capture.capturedLoop.bufferIndex.load(), -1) << c.name;
+        }
+
+        // At the next boundary the completed loop plays, unchanged; the pass that ends
+        // there (whole in every case) is the new pending loop. A pass that did not
+        // complete never plays.
+        const int64_t nextBoundary = ((int64_t) std::floor ((double) c.next / 24000.0) + 1) * 24000;
+        rig.runTo (nextBoundary);
+        EXPECT_FALSE (p.loopCaptured.load()) << c.name;
+        rig.block (480);
+        EXPECT_EQ (p.loopCaptured.load(), c.completes) << c.name;
+        EXPECT_EQ (p.capture.captureGeneration, c.completes ? 2 : 1) << c.name;
+        EXPECT_EQ (p.capture.capturedLoop.generation.load(), c.completes ? 2 : 1) << c.name;
+        if (c.completes)
+        {
+            EXPECT_EQ (p.capture.source.bufferIndex, 0) << c.name;
+            EXPECT_EQ (p.capture.source.generation, 1) << c.name;
+            EXPECT_EQ (p.capture.capturedLength, written) << c.name;
+            EXPECT_DOUBLE_EQ (p.capture.capturedSamplesPerBeat, 24000.0) << c.name;
+            EXPECT_DOUBLE_EQ (p.capture.capturedStepSamples, 6000.0) << c.name;
+            EXPECT_EQ (p.capture.liveChops.buffer, &p.capture.captureBuffers[0]) << c.name;
+            EXPECT_EQ (p.capture.liveChops.length, written) << c.name;
+            EXPECT_EQ (p.capture.pending.bufferIndex, 1) << c.name;
+            EXPECT_EQ (p.capture.captureWriteIndex, 2) << c.name; // neither pending nor playing
+            const int64_t loopStart = (int64_t) std::floor ((double) c.start / 24000.0) * 24000;
+            expectCaptured (p.capture.captureBuffers[0], loopStart, (int) (c.start - loopStart), written, c.name);
+        }
+        else
+        {
+            EXPECT_EQ (p.capture.capturedLength, 0) << c.name;
+            EXPECT_EQ (p.capture.source.bufferIndex, -1) << c.name;
+            EXPECT_EQ (p.capture.pending.bufferIndex, 0) << c.name;
         }
     }
 }
@@ -350,10 +392,19 @@ TEST (ProcessBlock, EveryLoopCompletesAndHoldsItsOwnSamples)
         HostRig rig;
         configure (rig.p, PlayMode::pads, 4, 1);
         rig.runTo (24000 * 3 + 100, blockSize);
-        EXPECT_EQ (rig.p.capture.captureGeneration, 3) << blockSize;
-        EXPECT_EQ (rig.p.capture.capturedLength, 24000) << blockSize;
-        // Loop 2 (samples 48000..71999) is the finished one.
-        expectCaptured (rig.p.capture.captureBuffers[1 - rig.p.capture.captureWriteIndex], 48000, 0, 24000, "third loop");
+        const auto& capture = rig.p.capture;
+        EXPECT_EQ (capture.captureGeneration, 3) << blockSize;
+        EXPECT_EQ (capture.capturedLength, 24000) << blockSize;
+        // Loop 2 (samples 48000..71999) is the one just finished, waiting for its
+        // analysis; loop 1 plays. The three buffers are all in use.
+        ASSERT_EQ (capture.pending.generation, 3) << blockSize;
+        ASSERT_EQ (capture.source.generation, 2) << blockSize;
+        EXPECT_EQ (capture.pending.length, 24000) << blockSize;
+        EXPECT_NE (capture.pending.bufferIndex, capture.source.bufferIndex) << blockSize;
+        EXPECT_NE (capture.captureWriteIndex, capture.pending.bufferIndex) << blockSize;
+        EXPECT_NE (capture.captureWriteIndex, capture.source.bufferIndex) << blockSize;
+        expectCaptured (capture.captureBuffers[capture.pending.bufferIndex], 48000, 0, 24000, "third loop");
+        expectCaptured (capture.captureBuffers[capture.source.bufferIndex], 24000, 0, 24000, "second loop");
     }
 }
 
@@ -379,9 +430,14 @@ TEST (ProcessBlock, LoopsLongerThanTheCaptureBuffer)
         rig.runTo (loop, 512);
         EXPECT_EQ (rig.p.capture.captureWritten, std::min<int> ((int) loop, 272000)) << c.numSteps;
         rig.runTo (loop + 512, 512);
+        EXPECT_FALSE (rig.p.loopCaptured.load()) << c.numSteps;
+        EXPECT_EQ (rig.p.capture.pending.bufferIndex >= 0, c.completes) << c.numSteps;
+        EXPECT_EQ (rig.p.capture.pending.length, c.capturedLength) << c.numSteps;
+        EXPECT_EQ (rig.p.capture.captureWritten, 512) << c.numSteps; // a new pass either way
+        // From the next boundary on, what fitted plays.
+        rig.runTo (2 * loop + 512, 512);
         EXPECT_EQ (rig.p.loopCaptured.load(), c.completes) << c.numSteps;
         EXPECT_EQ (rig.p.capture.capturedLength, c.capturedLength) << c.numSteps;
-        EXPECT_EQ (rig.p.capture.captureWritten, 512) << c.numSteps; // a new pass either way
     }
 }
 
@@ -405,6 +461,7 @@ TEST (ProcessBlock, PatternChangeRestartsCaptureAndKeepsTheFinishedLoop)
         rig.runTo (24000 + 2400);
         ASSERT_EQ (p.capture.captureGeneration, 1) << c.name;
         ASSERT_EQ (p.capture.captureWritten, 2400) << c.name;
+        ASSERT_FALSE (p.loopCaptured.load()) << c.name; // completed, analysed, not yet playing
 
         p.applyEdit ([&] (pl::Model& m) { m.numSteps = c.numSteps; m.division = c.division; }, false);
         rig.block (480);
@@ -413,8 +470,10 @@ TEST (ProcessBlock, PatternChangeRestartsCaptureAndKeepsTheFinishedLoop)
         EXPECT_DOUBLE_EQ (p.capture.captureLoopBeats, c.loopBeats) << c.name;
         EXPECT_EQ (p.capture.captureLastLoop, 0) << c.name;
         EXPECT_EQ (p.capture.captureWritten, 26400 + 480) << c.name;
-        // The loop finished before stays the source.
+        // The restart is a boundary: the loop finished before, analysed, plays from it
+        // and stays the source.
         EXPECT_TRUE (p.loopCaptured.load()) << c.name;
+        EXPECT_EQ (p.capture.pending.bufferIndex, -1) << c.name;
         EXPECT_EQ (p.capture.captureGeneration, 1) << c.name;
         EXPECT_EQ (p.capture.liveChops.buffer, &p.capture.captureBuffers[0]) << c.name;
         EXPECT_EQ (p.capture.liveChops.length, 24000) << c.name;
@@ -426,10 +485,26 @@ TEST (ProcessBlock, PatternChangeRestartsCaptureAndKeepsTheFinishedLoop)
         EXPECT_EQ (p.capture.captureGeneration, 1) << c.name;
         rig.block (480);
         EXPECT_EQ (p.capture.captureGeneration, 2) << c.name;
-        EXPECT_EQ (p.capture.capturedLength, 48000) << c.name;
-        EXPECT_DOUBLE_EQ (p.capture.capturedStepSamples, c.stepSamples) << c.name;
+        EXPECT_EQ (p.capture.pending.length, 48000) << c.name;
+        EXPECT_DOUBLE_EQ (p.capture.pending.stepSamples, c.stepSamples) << c.name;
         EXPECT_EQ (p.capture.capturedLoop.numSteps.load(), c.numSteps) << c.name;
         EXPECT_EQ (p.capture.capturedLoop.division.load(), c.division) << c.name;
+        EXPECT_EQ (p.capture.capturedLength, 24000) << c.name; // the old loop plays on ...
+
+        // ... until the next boundary of the new pattern.
+        rig.runTo (96000);
+        EXPECT_EQ (p.capture.capturedLength, 24000) << c.name;
+        rig.block (480);
+        ASSERT_EQ (p.capture.source.generation, 2) << c.name;
+        EXPECT_EQ (p.capture.capturedLength, 48000) << c.name;
+        EXPECT_DOUBLE_EQ (p.capture.capturedStepSamples, c.stepSamples) << c.name;
+        EXPECT_EQ (p.capture.liveChops.length, 48000) << c.name;
+        // It holds what the host played from the change on, at offsets of the 2-beat loop.
+        const auto& played = p.capture.captureBuffers[p.capture.source.bufferIndex];
+        int mismatches = 0;
+        for (int o = 26400; o < 48000; ++o)
+            mismatches += played.getSample (0, o) != code (o) ? 1 : 0;
+        EXPECT_EQ (mismatches, 0) << c.name;
     }
 }
 
@@ -499,7 +574,9 @@ TEST (ProcessBlock, FreezeHoldsThePassAndResumesIt)
             ++step;
         }
         ASSERT_EQ (p.capture.captureGeneration, 1) << c.name;
-        EXPECT_EQ (p.capture.capturedLength, c.expectedLength) << c.name;
+        EXPECT_EQ (p.capture.pending.bufferIndex, 0) << c.name;
+        EXPECT_EQ (p.capture.pending.length, c.expectedLength) << c.name;
+        EXPECT_FALSE (p.loopCaptured.load()) << c.name;
 
         // Offsets stored before the freeze come from the first loop, those after the thaw
         // from the loop the host was in then; frozen stretches stored nothing.
@@ -516,7 +593,78 @@ TEST (ProcessBlock, FreezeHoldsThePassAndResumesIt)
                 ADD_FAILURE() << c.name << ": offset " << o << " holds " << b.getSample (0, o) << ", expected " << expected;
         }
         EXPECT_EQ (mismatches, 0) << c.name;
+
+        // That loop plays from the next boundary on.
+        rig.run ((int64_t) std::llround (p.capture.captureLoopBeats * samplesPerBeat120));
+        EXPECT_TRUE (p.loopCaptured.load()) << c.name;
+        EXPECT_EQ (p.capture.source.bufferIndex, 0) << c.name;
+        EXPECT_EQ (p.capture.capturedLength, c.expectedLength) << c.name;
     }
+}
+
+// Freezing keeps new passes out, not the loop completed before it: that one still
+// takes over at the next boundary (with its analysis), and then stays.
+TEST (ProcessBlock, ALoopCompletedBeforeAFreezePlaysAndStays)
+{
+    HostRig rig;
+    auto& p = rig.p;
+    configure (p, PlayMode::pads, 4, 1);
+    rig.runTo (24000 + 480);
+    ASSERT_EQ (p.capture.pending.generation, 1);
+    p.applyEdit ([] (pl::Model& m) { m.freeze = true; }, false);
+
+    rig.runTo (48000 + 480);
+    EXPECT_TRUE (p.loopCaptured.load());
+    EXPECT_EQ (p.capture.source.generation, 1);
+    EXPECT_EQ (p.capture.pending.bufferIndex, -1);
+    EXPECT_EQ (p.capture.captureGeneration, 1);
+
+    rig.runTo (96000 + 480);
+    ASSERT_EQ (p.capture.source.generation, 1);
+    EXPECT_EQ (p.capture.captureGeneration, 1);
+    expectCaptured (p.capture.captureBuffers[p.capture.source.bufferIndex], 0, 0, 24000, "frozen source");
+}
+
+// In real time a boundary never waits: a completed loop whose analysis has not come
+// stays pending while the loop before plays on; a newer completed loop takes its place;
+// an analysis that comes late still brings its loop in, at the first boundary after it.
+TEST (ProcessBlock, ALoopWhoseAnalysisIsLateWaitsAndANewerOneReplacesIt)
+{
+    HostRig rig;
+    auto& p = rig.p;
+    configure (p, PlayMode::pads, 4, 1);
+    rig.runTo (24000 + 480); // loop 1 completes, analysed at once
+    rig.answerEachBlock = false;
+
+    rig.runTo (48000 + 480);
+    ASSERT_EQ (p.capture.source.generation, 1);
+    ASSERT_EQ (p.capture.pending.generation, 2); // not analysed
+
+    // Loop 2 was never analysed: at the boundary loop 1 plays on and loop 3 replaces it.
+    rig.runTo (72000 + 480);
+    ASSERT_EQ (p.capture.source.generation, 1);
+    ASSERT_EQ (p.capture.pending.generation, 3);
+    EXPECT_EQ (p.capture.capturedLoop.generation.load(), 3);
+    EXPECT_EQ (p.capture.liveChops.buffer, &p.capture.captureBuffers[p.capture.source.bufferIndex]);
+    expectCaptured (p.capture.captureBuffers[p.capture.source.bufferIndex], 0, 0, 24000, "loop 1 plays on");
+    expectCaptured (p.capture.captureBuffers[p.capture.pending.bufferIndex], 48000, 0, 24000, "loop 3 waits");
+
+    // Frozen, nothing newer completes: loop 3 waits across a boundary for its analysis ...
+    p.applyEdit ([] (pl::Model& m) { m.freeze = true; }, false);
+    rig.runTo (96000 + 480);
+    EXPECT_EQ (p.capture.source.generation, 1);
+    EXPECT_EQ (p.capture.pending.generation, 3);
+
+    // ... which comes in the middle of a loop; the loop plays from the next boundary.
+    rig.runTo (108000);
+    rig.analysis.answer();
+    rig.runTo (120000);
+    EXPECT_EQ (p.capture.source.generation, 1);
+    rig.block (480);
+    ASSERT_EQ (p.capture.source.generation, 3);
+    EXPECT_EQ (p.capture.pending.bufferIndex, -1);
+    EXPECT_EQ (p.capture.liveChops.buffer, &p.capture.captureBuffers[p.capture.source.bufferIndex]);
+    expectCaptured (p.capture.captureBuffers[p.capture.source.bufferIndex], 48000, 0, 24000, "loop 3 plays");
 }
 
 TEST (ProcessBlock, MonoInputFillsBothChannelsAndNoInputCapturesNothing)
@@ -564,12 +712,22 @@ TEST (ProcessBlock, MonoInputFillsBothChannelsAndNoInputCapturesNothing)
         {
             EXPECT_TRUE (rightFollowsLeft);
             EXPECT_EQ (p.capture.captureGeneration, 2);
-            const auto& finished = p.capture.captureBuffers[1 - p.capture.captureWriteIndex];
-            int mismatches = 0;
-            for (int o = 0; o < 24000; ++o)
-                if (finished.getSample (0, o) != code (24000 + o) || finished.getSample (1, o) != code (24000 + o))
-                    ++mismatches;
-            EXPECT_EQ (mismatches, 0);
+            // Loop 1 is the one just finished, loop 0 the one that plays.
+            ASSERT_EQ (p.capture.pending.generation, 2);
+            ASSERT_EQ (p.capture.source.generation, 1);
+            EXPECT_TRUE (p.loopCaptured.load());
+            const std::pair<int, int> loops[] = { { p.capture.pending.bufferIndex, 24000 },
+                                                  { p.capture.source.bufferIndex, 0 } };
+            for (auto [index, loopStart] : loops)
+            {
+                const auto& finished = p.capture.captureBuffers[index];
+                int mismatches = 0;
+                for (int o = 0; o < 24000; ++o)
+                    if (finished.getSample (0, o) != code (loopStart + o)
+                        || finished.getSample (1, o) != code (loopStart + o))
+                        ++mismatches;
+                EXPECT_EQ (mismatches, 0) << "loop from " << loopStart;
+            }
         }
         else
         {
@@ -589,8 +747,9 @@ TEST (ProcessBlock, PrepareClearsTheCapturedLoop)
     HostRig rig;
     auto& p = rig.p;
     configure (p, PlayMode::pads, 4, 1);
-    rig.runTo (24000 + 4800);
+    rig.runTo (48000 + 4800);
     ASSERT_TRUE (p.loopCaptured.load());
+    ASSERT_GE (p.capture.pending.bufferIndex, 0);
     const double clock = p.beatClock;
 
     rig.prepare (rate48k, 512);
@@ -598,11 +757,14 @@ TEST (ProcessBlock, PrepareClearsTheCapturedLoop)
     EXPECT_EQ (p.capture.captureWriteIndex, 0);
     EXPECT_EQ (p.capture.captureWritten, 0);
     EXPECT_EQ (p.capture.capturedLength, 0);
+    EXPECT_EQ (p.capture.source.bufferIndex, -1);
+    EXPECT_EQ (p.capture.pending.bufferIndex, -1); // the loop waiting to play is gone too
+    EXPECT_EQ (p.capture.capturedLoop.bufferIndex.load(), -1);
     EXPECT_EQ (p.capture.captureLastLoop, LoopCapture::noLoop);
-    EXPECT_EQ (p.capture.captureBuffers[0].getMagnitude (0, 24000), 0.0f);
-    EXPECT_EQ (p.capture.captureBuffers[1].getMagnitude (0, 24000), 0.0f);
+    for (const auto& b : p.capture.captureBuffers)
+        EXPECT_EQ (b.getMagnitude (0, 24000), 0.0f);
     // Kept across preparation.
-    EXPECT_EQ (p.capture.captureGeneration, 1);
+    EXPECT_EQ (p.capture.captureGeneration, 2);
     EXPECT_DOUBLE_EQ (p.capture.captureLoopBeats, 1.0);
     EXPECT_DOUBLE_EQ (p.beatClock, clock);
 
@@ -622,7 +784,7 @@ TEST (ProcessBlock, ACapturedLoopIsNoSourceOnceTheInputIsGone)
     HostRig rig;
     auto& p = rig.p;
     configure (p, PlayMode::pads, 4, 1);
-    rig.runTo (24000 + 480);
+    rig.runTo (48000 + 480);
     ASSERT_TRUE (p.loopCaptured.load());
 
     juce::AudioProcessor::BusesLayout layout;
@@ -676,7 +838,11 @@ TEST (ProcessBlock, LiveChopsFollowTheStepGrid)
         const double spb = c.sampleRate * 60.0 / c.bpm;
         const double step = divisionBeats[c.division] * spb;
         EXPECT_DOUBLE_EQ (p.capture.capturedStepSamples, step);
-        EXPECT_EQ (p.capture.liveChops.buffer, &p.capture.captureBuffers[1 - p.capture.captureWriteIndex]);
+        // The first loop plays from its own buffer, which the next passes leave alone.
+        EXPECT_EQ (p.capture.source.bufferIndex, 0);
+        EXPECT_EQ (p.capture.liveChops.buffer, &p.capture.captureBuffers[0]);
+        EXPECT_NE (p.capture.captureWriteIndex, 0);
+        EXPECT_NE (p.capture.pending.bufferIndex, 0);
         EXPECT_EQ (p.capture.liveChops.length, p.capture.capturedLength);
         EXPECT_NEAR (p.capture.capturedLength, c.numSteps * step, 1.0);
         EXPECT_EQ (p.capture.liveChops.numChops, c.numSteps);
@@ -691,38 +857,50 @@ TEST (ProcessBlock, LiveChopsFollowTheStepGrid)
 
 TEST (ProcessBlock, LiveChopsUseTransientsOfTheCurrentLoopOnly)
 {
-    HostRig rig;
-    auto& p = rig.p;
-    configure (p, PlayMode::pads, 4, 6); // 1/16 steps, chops at transients
-    ASSERT_TRUE (rig.runUntilCaptured (60000));
-    rig.p.applyEdit ([] (pl::Model& m) { m.freeze = true; }, false);
-    ASSERT_EQ (p.capture.capturedLength, 24000);
-
+    // The playing loop is cut and tuned by its own analysis, taken when it became the
+    // source: transients found in another loop, older or newer, never cut it.
     const int starts[16] = { 0, 5000, 5100, 15000, 23900, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20000 };
+    auto tuningOf = [] (int generation, int chop) { return 0.25f * (float) chop - (float) generation; };
     struct Case
     {
         const char* name;
-        int division;
-        int generationOffset; // transient generation relative to the capture generation
+        bool firstHasTransients, secondHasTransients; // what the analysis finds in loops 1 and 2
+        int playing;                                  // the loop that plays when the chops are checked
+        int division;                                 // the grid then
         bool expectTransients;
     };
     const Case cases[] = {
-        { "current generation", 6, 0, true },
-        { "older generation", 6, -1, false },
-        { "none yet", 6, -1 - 1000, false },
-        { "grid division", 1, 0, false },
+        { "its own transients", true, false, 1, 6, true },
+        { "only the loop before had transients", true, false, 2, 6, false },
+        { "none found", false, false, 1, 6, false },
+        { "the newer loop waiting to play has transients", false, true, 1, 6, false },
+        { "grid division", true, false, 1, 1, false },
     };
     for (const auto& c : cases)
     {
-        p.applyEdit ([&] (pl::Model& m) { m.division = c.division; }, false);
-        for (int i = 0; i < 16; ++i)
+        HostRig rig;
+        auto& p = rig.p;
+        configure (p, PlayMode::pads, 4, 6); // 1/16 steps, chops at transients
+        auto script = [&] (bool transients, int generation)
         {
-            p.analysisResults.transientStarts[i].store (starts[i]);
-            p.analysisResults.analysisTuning[i].store (0.25f * (float) i - 1.0f);
-        }
-        p.analysisResults.transientGeneration.store (c.generationOffset < -1 ? -1 : p.capture.captureGeneration + c.generationOffset);
-        rig.block (256);
+            rig.analysis.atTransients = transients;
+            for (int i = 0; i < 16; ++i)
+            {
+                rig.analysis.starts[i] = starts[i];
+                rig.analysis.tuning[i] = tuningOf (generation, i);
+            }
+        };
+        script (c.firstHasTransients, 1);
+        rig.runTo (24000 + 480); // loop 1 completes and is analysed
+        script (c.secondHasTransients, 2);
+        rig.runTo (48000 + 480); // loop 1 plays; loop 2 completes and is analysed
+        if (c.playing == 2)
+            rig.runTo (72000 + 480);
+        ASSERT_EQ (p.capture.source.generation, c.playing) << c.name;
+        ASSERT_EQ (p.capture.capturedLength, 24000) << c.name;
 
+        p.applyEdit ([&] (pl::Model& m) { m.division = c.division; }, false);
+        rig.block (256);
         for (int i = 0; i < 16; ++i)
         {
             if (c.expectTransients)
@@ -737,16 +915,20 @@ TEST (ProcessBlock, LiveChopsUseTransientsOfTheCurrentLoopOnly)
                 EXPECT_EQ (p.capture.liveChops.starts[i], i * 6000) << c.name << " chop " << i;
                 EXPECT_EQ (p.capture.liveChops.lengths[i], 6000) << c.name << " chop " << i;
             }
-            EXPECT_EQ (p.capture.liveChops.tuning[i], 0.25f * (float) i - 1.0f) << c.name;
+            EXPECT_EQ (p.capture.liveChops.tuning[i], tuningOf (c.playing, i)) << c.name << " chop " << i;
+        }
+
+        if (c.division != 6)
+        {
+            // Back at transients, the loop's own starts cut it again: the concrete
+            // lengths, spelled out.
+            p.applyEdit ([] (pl::Model& m) { m.division = 6; }, false);
+            rig.block (256);
+            const int expectedLengths[5] = { 5000, 256, 9900, 9000, 256 };
+            for (int i = 0; i < 5; ++i)
+                EXPECT_EQ (p.capture.liveChops.lengths[i], expectedLengths[i]) << c.name << " chop " << i;
         }
     }
-    // The concrete transient lengths of the first case, spelled out.
-    p.applyEdit ([] (pl::Model& m) { m.division = 6; }, false);
-    p.analysisResults.transientGeneration.store (p.capture.captureGeneration);
-    rig.block (256);
-    const int expectedLengths[5] = { 5000, 256, 9900, 9000, 256 };
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ (p.capture.liveChops.lengths[i], expectedLengths[i]) << i;
 }
 
 //============================================================================== source, mode, ramps
@@ -1071,14 +1253,18 @@ TEST (ProcessBlock, SampleRateChangeBetweenPreparations)
         rig.prepare (s.sampleRate, s.blockSize);
         EXPECT_FALSE (p.loopCaptured.load());
         EXPECT_EQ (p.capture.captureCapacity, (int) (s.sampleRate * 34.0));
-        EXPECT_EQ (p.capture.captureBuffers[1].getNumSamples(), (int) (s.sampleRate * 34.0) + 4);
+        for (const auto& b : p.capture.captureBuffers)
+            EXPECT_EQ (b.getNumSamples(), (int) (s.sampleRate * 34.0) + 4);
         EXPECT_EQ ((int) p.chain.wetLeft.size(), s.blockSize);
 
+        // The first loop at the new rate plays from the second boundary.
         rig.position = 0;
         const double spb = s.sampleRate / 2.0; // 120 BPM
-        rig.runTo ((int64_t) std::ceil (spb) + 16, s.blockSize);
-        ++generation;
+        rig.runTo ((int64_t) std::ceil (2.0 * spb) + 16, s.blockSize);
+        generation += 2;
         EXPECT_EQ (p.capture.captureGeneration, generation) << s.sampleRate;
+        EXPECT_EQ (p.capture.source.generation, generation - 1) << s.sampleRate;
+        EXPECT_TRUE (p.loopCaptured.load()) << s.sampleRate;
         EXPECT_DOUBLE_EQ (p.capture.capturedSamplesPerBeat, spb) << s.sampleRate;
         EXPECT_DOUBLE_EQ (p.capture.capturedStepSamples, spb / 4.0) << s.sampleRate;
         EXPECT_NEAR (p.capture.capturedLength, spb, 1.0) << s.sampleRate;
@@ -1101,7 +1287,8 @@ TEST (ProcessBlock, NonFiniteInputSamplesAreSilenced)
         }
         juce::MidiBuffer midi;
         bool finite = true, same = true;
-        for (int block = 0; block < 60; ++block)
+        // 2.4 loops: the first one, which holds the bad samples, plays from the second boundary.
+        for (int block = 0; block < 120; ++block)
         {
             juce::AudioBuffer<float> a (2, 480), b (2, 480);
             for (int i = 0; i < 480; ++i)
@@ -1121,6 +1308,7 @@ TEST (ProcessBlock, NonFiniteInputSamplesAreSilenced)
             {
                 pair.first->head.set (120.0, true, (double) (block * 480) / samplesPerBeat120);
                 pair.first->p.processBlock (*pair.second, midi);
+                pair.first->analysis.answer();
             }
             finite = finite && testing_support::allFinite (a);
             for (int ch = 0; ch < 2; ++ch)
@@ -1130,6 +1318,7 @@ TEST (ProcessBlock, NonFiniteInputSamplesAreSilenced)
         EXPECT_TRUE (finite) << mode;
         EXPECT_TRUE (same) << mode;
         EXPECT_TRUE (bad.p.loopCaptured.load()) << mode;
+        EXPECT_EQ (bad.p.capture.source.generation, 1) << mode;
     }
 }
 
@@ -1182,7 +1371,8 @@ TEST (ProcessBlock, NonFiniteParameterValuesKeepTheOutputFinite)
     HostRig rig;
     auto& p = rig.p;
     configure (p, PlayMode::pads, 4, 1);
-    rig.run (30000);
+    rig.run (48000 + 6000); // the first loop plays from the second boundary
+    ASSERT_TRUE (p.loopCaptured.load());
     for (const char* id : { "mix", "salida", "espacio", "fade", "afinar" })
         p.parameters.getParameter (id)->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
     p.applyEdit ([] (pl::Model& m) { m.tune = true; }, false);
@@ -1191,6 +1381,7 @@ TEST (ProcessBlock, NonFiniteParameterValuesKeepTheOutputFinite)
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     bool finite = true;
+    int voicesPlaying = 0;
     for (int block = 0; block < 20; ++block)
     {
         rig.head.set (120.0, true, (double) rig.position / samplesPerBeat120);
@@ -1199,10 +1390,14 @@ TEST (ProcessBlock, NonFiniteParameterValuesKeepTheOutputFinite)
         if (block % 3 == 0)
             midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block % 4, (juce::uint8) 100), 17);
         p.processBlock (buffer, midi);
+        rig.analysis.answer();
         rig.position += 512;
         finite = finite && testing_support::allFinite (buffer);
+        for (auto& v : p.pads.padVoices)
+            voicesPlaying += v.active ? 1 : 0;
     }
     EXPECT_TRUE (finite);
+    EXPECT_GT (voicesPlaying, 0); // the notes played the captured loop
     // Voices still end: their length is finite.
     for (auto& v : p.pads.padVoices)
         if (v.active)
@@ -1245,7 +1440,7 @@ TEST (ProcessBlock, OutOfRangeModelValuesKeepTheOutputFinite)
                 }
             },
             false);
-        rig.run (48000 + 480);
+        rig.run (2 * 48000 + 480); // 2-beat loops: the first plays from the second boundary
         ASSERT_TRUE (p.loopCaptured.load());
 
         juce::AudioBuffer<float> buffer (2, 480);
@@ -1260,6 +1455,7 @@ TEST (ProcessBlock, OutOfRangeModelValuesKeepTheOutputFinite)
             for (int i = 0; i < 480; ++i)
                 buffer.setSample (0, i, 0.1f), buffer.setSample (1, i, 0.1f);
             p.processBlock (buffer, midi);
+            rig.analysis.answer();
             rig.position += 480;
             finite = finite && testing_support::allFinite (buffer);
         }
