@@ -149,12 +149,26 @@ TEST (EditorWindow, ARealWindowShowsThePanel)
     editor.setTopLeftPosition (40, 30);
     editor.addToDesktop (0);
     editor.setVisible (true);
-    pumpMessages (400);
-
-    const auto onScreen = editor.getScreenBounds();
-    const auto shown = captureScreen (onScreen);
-    ASSERT_TRUE (shown.isValid());
     const auto painted = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto differingSamples = [&painted] (const juce::Image& shown)
+    {
+        int differing = 0;
+        for (int y = 0; y < shown.getHeight(); y += 7)
+            for (int x = 0; x < shown.getWidth(); x += 7)
+                differing += isNear (pixelAt (shown, x, y), pixelAt (painted, x, y), 12) ? 0 : 1;
+        return differing;
+    };
+
+    // A busy machine (tests run in parallel) may take a while to map and paint the window.
+    juce::Image shown;
+    for (int tries = 0; tries < 50; ++tries)
+    {
+        pumpMessages (100);
+        shown = captureScreen (editor.getScreenBounds());
+        if (shown.isValid() && differingSamples (shown) < (shown.getWidth() / 7) * (shown.getHeight() / 7) / 50)
+            break;
+    }
+    ASSERT_TRUE (shown.isValid());
 
     // Region by region: the panels' faces, top and bottom of their gradient.
     const auto at = [] (float x, float y) { return juce::Point<int> (juce::roundToInt (x * 0.85f), juce::roundToInt (y * 0.85f)); };
@@ -176,11 +190,8 @@ TEST (EditorWindow, ARealWindowShowsThePanel)
             << probe.what << ": " << pixelAt (shown, pt.x, pt.y).toDisplayString (true);
     }
 
-    int differing = 0;
-    for (int y = 0; y < shown.getHeight(); y += 7)
-        for (int x = 0; x < shown.getWidth(); x += 7)
-            differing += isNear (pixelAt (shown, x, y), pixelAt (painted, x, y), 12) ? 0 : 1;
-    EXPECT_LT (differing, (shown.getWidth() / 7) * (shown.getHeight() / 7) / 50) << "the screen shows the panel";
+    EXPECT_LT (differingSamples (shown), (shown.getWidth() / 7) * (shown.getHeight() / 7) / 50)
+        << "the screen shows the panel";
     editor.removeFromDesktop();
 }
 

@@ -281,9 +281,9 @@ TEST (ExportPanel, SequencerPageInAWindow)
     editor->setScale (1.0f);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    editor_testing::pumpMessages (400); // the window's refresh computes the overview
+    // The window's refresh computes the overview.
+    ASSERT_TRUE (editor_testing::pumpUntil ([&] { return ! editor->content->peaks.empty(); }, 400));
     ASSERT_EQ (editor->getHeight(), 900);
-    ASSERT_FALSE (editor->content->peaks.empty());
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     const juce::Rectangle<int> bars { 48, 754, 602, 96 };

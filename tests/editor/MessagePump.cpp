@@ -18,4 +18,12 @@ void pumpMessages (int milliseconds)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
 }
+
+bool pumpUntil (const std::function<bool()>& done, int minMilliseconds, int timeoutMilliseconds)
+{
+    pumpMessages (minMilliseconds);
+    for (int waited = minMilliseconds; ! done() && waited < timeoutMilliseconds; waited += 20)
+        pumpMessages (20);
+    return done();
+}
 } // namespace editor_testing

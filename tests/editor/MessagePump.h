@@ -1,8 +1,15 @@
 #pragma once
 
+#include <functional>
+
 // Runs the message loop of a test program for a while: what asynchronous code (menus shown
 // with showMenuAsync, timers, async updates) posts gets dispatched before the test goes on.
 namespace editor_testing
 {
 void pumpMessages (int milliseconds); // [message thread]
+
+// Pumps until done() holds, at least minMilliseconds and at most timeoutMilliseconds (a
+// busy machine running tests in parallel may take a while to map and paint a window);
+// returns done(). [message thread]
+bool pumpUntil (const std::function<bool()>& done, int minMilliseconds, int timeoutMilliseconds = 5000);
 } // namespace editor_testing

@@ -316,7 +316,8 @@ TEST (PadsView, RealWindowShowsThePadsPage)
     PlimoEditor editor (p);
     editor.addToDesktop (0);
     editor.setVisible (true);
-    editor_testing::pumpMessages (200); // the refresh timer reads the file's overview
+    // The refresh timer reads the file's overview.
+    ASSERT_TRUE (editor_testing::pumpUntil ([&] { return ! editor.content->peaks.empty(); }, 200));
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 900.0f / (float) editor.getHeight());
     editor.removeFromDesktop();
     ASSERT_EQ (image.getWidth(), 1440);
