@@ -94,6 +94,7 @@ TEST (Concurrency, StateSavedOnAHostThreadWhileTheModelIsEdited)
     });
 
     std::vector<juce::MemoryBlock> saved;
+    std::atomic<int> savedCount { 0 };
     std::thread host ([&]
     {
         while (editing.load() || saved.size() < 20)
@@ -101,12 +102,16 @@ TEST (Concurrency, StateSavedOnAHostThreadWhileTheModelIsEdited)
             juce::MemoryBlock block;
             p.getStateInformation (block);
             saved.push_back (std::move (block));
+            savedCount.fetch_add (1);
         }
     });
 
     while (blocksDuringEdits.load() < 5)
         std::this_thread::yield();
-    for (int i = 0; i < 500; ++i)
+    // At least 500 edits, and on until the host has saved ten times meanwhile (a busy
+    // machine may hold the host thread back for all of the first 500).
+    const int savedBefore = savedCount.load();
+    for (int i = 0; i < 500 || (savedCount.load() < savedBefore + 10 && i < 1000000); ++i)
         p.applyEdit ([i] (pl::Model& m) { m.presetName = "Edit " + juce::String (i); m.seed = 1000 + i; }, true);
     const int blocksBefore = blocksDuringEdits.load();
     editing.store (false);
