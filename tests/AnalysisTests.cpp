@@ -209,9 +209,12 @@ TEST (Analysis, SamplePitchOfInTuneTonesWithinTwoCents)
             const auto sine = tone (f, rate, count);
             const auto third = tone (f, rate, count, 0.5);
             const auto bright = harmonicTone (f, rate, count, 6);
-            EXPECT_NEAR (estimateSamplePitch (sine.data(), count, rate), noteOf (f), twoCents) << f << " Hz at " << rate;
-            EXPECT_NEAR (estimateSamplePitch (third.data(), count, rate), noteOf (f), twoCents) << f << " Hz at " << rate;
-            EXPECT_NEAR (estimateSamplePitch (bright.data(), count, rate), noteOf (f), twoCents) << f << " Hz at " << rate;
+            EXPECT_NEAR (estimateSamplePitch (sine.data(), count, rate), noteOf (f), twoCents)
+                << f << " Hz at " << rate;
+            EXPECT_NEAR (estimateSamplePitch (third.data(), count, rate), noteOf (f), twoCents)
+                << f << " Hz at " << rate;
+            EXPECT_NEAR (estimateSamplePitch (bright.data(), count, rate), noteOf (f), twoCents)
+                << f << " Hz at " << rate;
         }
 
     // Other decimations: 6 at 96 kHz, 1 at 22.05 kHz.
