@@ -1,14 +1,30 @@
-// processBlock cost at 48 kHz in three situations, each also as a ratio to
+// processBlock cost at 48 kHz in three situations, and the step renderer alone, each as a ratio to
 // juce::Reverb::processStereo alone on the same buffers (measured in the same run).
+//
+// Costs are CPU time of the rendering thread. The benchmark renders hundreds of times
+// faster than real time, so at loop boundaries processBlock may wait for the analysis of
+// the loop just captured (as it does for any host far ahead of real time); wall time
+// would count that wait, and the analysis thread's speed, as processing. The wall time
+// is reported beside it.
 #include "PlimoProcessor.h"
+#include "Renderer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 
 namespace
 {
 constexpr double rate = 48000.0;
+
+// CPU time of the calling thread, in nanoseconds.
+double threadNanoseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1.0e9 + (double) t.tv_nsec;
+}
 
 struct Playhead : juce::AudioPlayHead
 {
@@ -44,14 +60,13 @@ double reverbNsPerSample (int n)
     juce::AudioBuffer<float> buffer (2, n);
     const int iterations = juce::jmax (200, 400000 / n);
     fillInput (buffer, 0);
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = threadNanoseconds();
     for (int k = 0; k < iterations; ++k)
     {
         reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), n);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    const auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano> (t1 - t0).count() / ((double) iterations * n);
+    return (threadNanoseconds() - t0) / ((double) iterations * n);
 }
 
 void setParameter (PlimoProcessor& p, const char* id, float value)
@@ -74,7 +89,8 @@ void runCase (benchmark::State& state, PlimoProcessor& p, Playhead& head, juce::
         for (int i = 0; i < input.getNumSamples(); ++i)
             input.setSample (ch, i, 0.3f * std::sin (0.02f * (float) i));
 
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto wall0 = std::chrono::steady_clock::now();
+    const double t0 = threadNanoseconds();
     for (auto _ : state)
     {
         for (int ch = 0; ch < 2; ++ch)
@@ -86,10 +102,12 @@ void runCase (benchmark::State& state, PlimoProcessor& p, Playhead& head, juce::
         ++block;
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    const auto t1 = std::chrono::steady_clock::now();
-    const double ns = std::chrono::duration<double, std::nano> (t1 - t0).count() / ((double) state.iterations() * n);
+    const double ns = (threadNanoseconds() - t0) / ((double) state.iterations() * n);
+    const auto wall1 = std::chrono::steady_clock::now();
 
     state.counters["ns_per_sample"] = ns;
+    state.counters["wall_ns_per_sample"] =
+        std::chrono::duration<double, std::nano> (wall1 - wall0).count() / ((double) state.iterations() * n);
     state.counters["x_realtime"] = (1.0e9 / rate) / ns;
     state.counters["reverb_ns_per_sample"] = reverbNs;
     state.counters["ratio_to_reverb"] = ns / reverbNs;
@@ -191,24 +209,68 @@ static void BM_PassThrough (benchmark::State& state)
     p->setPlayHead (nullptr);
 }
 
+// (d) The step renderer alone, on the pattern of (a), from a two-second source cut into
+// sixteen chops; its share of (a) without capture, reverb and mix.
+static void BM_StepRenderer (benchmark::State& state)
+{
+    const int n = (int) state.range (0);
+    const double reverbNs = reverbNsPerSample (n);
+    juce::AudioBuffer<float> audio (2, 96000);
+    fillInput (audio, 0);
+    ChopView source;
+    source.buffer = &audio;
+    source.length = audio.getNumSamples();
+    source.sampleRate = rate;
+    for (int c = 0; c < 16; ++c)
+    {
+        source.starts[c] = c * 6000;
+        source.lengths[c] = 6000;
+    }
+    RenderSettings settings;
+    for (int i = 0; i < 16; ++i)
+    {
+        auto& s = settings.steps[(size_t) i];
+        s.chop = i;
+        s.filter = 0.5f;
+        s.stutter = 4;
+        s.pan = (i % 2 == 0) ? -0.6f : 0.6f;
+        s.pitch = (float) (i % 5 - 2);
+    }
+    SequencerVoice voice;
+    voice.reset (rate);
+    std::vector<float> left ((size_t) n), right ((size_t) n);
+    double beat = 0.0;
+    const double t0 = threadNanoseconds();
+    for (auto _ : state)
+    {
+        renderSequence (voice, source, settings, beat, 24000.0, left.data(), right.data(), n, 1);
+        beat += n / 24000.0;
+        benchmark::DoNotOptimize (left.data());
+    }
+    const double ns = (threadNanoseconds() - t0) / ((double) state.iterations() * n);
+    state.counters["ns_per_sample"] = ns;
+    state.counters["reverb_ns_per_sample"] = reverbNs;
+    state.counters["ratio_to_reverb"] = ns / reverbNs;
+}
+
 // A plain copy of the block, the floor for the pass-through case.
 static void BM_PlainCopy (benchmark::State& state)
 {
     const int n = (int) state.range (0);
     juce::AudioBuffer<float> a (2, n), b (2, n);
     fillInput (a, 0);
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = threadNanoseconds();
     for (auto _ : state)
     {
         b.copyFrom (0, 0, a, 0, 0, n);
         b.copyFrom (1, 0, a, 1, 0, n);
         benchmark::DoNotOptimize (b.getReadPointer (0));
     }
-    const auto t1 = std::chrono::steady_clock::now();
-    state.counters["ns_per_sample"] = std::chrono::duration<double, std::nano> (t1 - t0).count() / ((double) state.iterations() * n);
+    state.counters["ns_per_sample"] = (threadNanoseconds() - t0) / ((double) state.iterations() * n);
 }
 
 BENCHMARK (BM_StepMode)->Arg (64)->Arg (512)->Arg (2048);
 BENCHMARK (BM_PadsMode)->Arg (64)->Arg (512)->Arg (2048);
+BENCHMARK (BM_StepRenderer)->Arg (64)->Arg (512)->Arg (2048);
 BENCHMARK (BM_PassThrough)->Arg (64)->Arg (512)->Arg (2048);
 BENCHMARK (BM_PlainCopy)->Arg (64)->Arg (512)->Arg (2048);

@@ -16,6 +16,70 @@
 
 using namespace analysis_detail;
 
+namespace
+{
+// Where the lowest point of the frame's difference function lies, to a fraction of a
+// sample, given the whole lag t at the bottom of its dip. A whole lag is off by up to
+// half a sample, some 50 cents near 1 kHz.
+//
+// A parabola through three lags is biased where the upper harmonics (only a few samples
+// long at the decimated rate) shape the bottom of the dip: up to 5 cents near 1 kHz for a
+// bright tone. So the differences are taken again, at t - 2 ... t + 2, on the frame with
+// a gentle low-pass ([1 4 6 4 1] / 16) that weakens those harmonics, and the bottom is
+// that of the quartic through the five values, found by Newton steps from the vertex of
+// the parabola through the middle three. Lags stay within the frame: t + 2 <= window.
+double refinedLag (const float* samples, int count, int window, int t)
+{
+    if (t < 3)
+        return t;
+
+    std::vector<float> smooth ((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto at = [samples, count] (int j) { return samples[std::clamp (j, 0, count - 1)]; };
+        smooth[(size_t) i] = (at (i - 2) + 4.0f * at (i - 1) + 6.0f * at (i) + 4.0f * at (i + 1) + at (i + 2)) / 16.0f;
+    }
+
+    double y[5];
+    for (int j = 0; j < 5; ++j)
+    {
+        const float* delayed = smooth.data() + (t - 2 + j);
+        float sum = 0.0f;
+        for (int k = 0; k < window; ++k)
+        {
+            const float delta = smooth[(size_t) k] - delayed[k];
+            sum += delta * delta;
+        }
+        y[j] = sum;
+    }
+
+    // The parabola first: no upward curve, no refinement.
+    const double curvature = y[1] - 2.0 * y[2] + y[3];
+    if (! (curvature > 0.0))
+        return t;
+    double u = std::clamp (0.5 * (y[1] - y[3]) / curvature, -1.0, 1.0);
+
+    // The quartic a0 + a1 u + ... + a4 u^4 through u = -2 ... 2, from its even and odd parts.
+    const double even1 = 0.5 * (y[3] + y[1]), even2 = 0.5 * (y[4] + y[0]);
+    const double odd1 = 0.5 * (y[3] - y[1]), odd2 = 0.5 * (y[4] - y[0]);
+    const double a4 = (even2 - 4.0 * even1 + 3.0 * y[2]) / 12.0;
+    const double a2 = even1 - y[2] - a4;
+    const double a3 = (odd2 - 2.0 * odd1) / 6.0;
+    const double a1 = odd1 - a3;
+
+    for (int step = 0; step < 8; ++step)
+    {
+        const double slope = a1 + u * (2.0 * a2 + u * (3.0 * a3 + u * 4.0 * a4));
+        const double bend = 2.0 * a2 + u * (6.0 * a3 + u * 12.0 * a4);
+        if (! (bend > 0.0))
+            break;   // keep the last estimate: the quartic has no bottom here
+        u = std::clamp (u - slope / bend, -1.0, 1.0);
+    }
+
+    return std::isfinite (u) ? t + u : (double) t;
+}
+} // namespace
+
 //==============================================================================
 double estimateFramePitch (const float* samples, int count, double sampleRate)
 {
@@ -26,7 +90,8 @@ double estimateFramePitch (const float* samples, int count, double sampleRate)
     if (window < 64)
         return -1.0;
 
-    // About 1 kHz down to 70 Hz; the window keeps every x[k + t] inside the frame.
+    // About 1 kHz down to 70 Hz; the window keeps every x[k + t] inside the frame (and
+    // x[k + t + 2], for the refinement).
     const int minLag = std::max (2, truncToInt (sampleRate / 1000.0));
     const int maxLag = std::min (truncToInt (sampleRate / 70.0), window - 2);
     if (maxLag <= minLag)
@@ -56,15 +121,15 @@ double estimateFramePitch (const float* samples, int count, double sampleRate)
     if (t > maxLag)
         return -1.0;
 
-    // ... then slide down to the bottom of that dip.
+    // ... then slide down to the bottom of that dip, and place it between lags.
     while (t + 1 <= maxLag && d[(size_t) t] > d[(size_t) t + 1])
         ++t;
 
-    return 12.0 * std::log2 (sampleRate / t / 440.0) + 69.0;
+    return 12.0 * std::log2 (sampleRate / refinedLag (samples, count, window, t) / 440.0) + 69.0;
 }
 
 //==============================================================================
-double estimateSamplePitch (const float* samples, int count, double sampleRate)
+double estimateSamplePitch (const float* samples, int count, double sampleRate, const StopRequest& stop)
 {
     if (samples == nullptr || count <= 0 || ! isUsableRate (sampleRate))
         return -1.0;
@@ -107,6 +172,9 @@ double estimateSamplePitch (const float* samples, int count, double sampleRate)
 
     for (int start = 0; start <= numMeans - frameLength; start += hop)
     {
+        if (stopRequested (stop))
+            return -1.0;
+
         const float* frame = means.data() + start;
 
         float frameMax = 0.0f;
@@ -177,8 +245,10 @@ float nearestScaleOffset (double midiNote, int root, bool minor)
     return (float) best;
 }
 
-float chopTuningOffset (const float* mono, int start, int len, double sampleRate, int root, bool minor)
+float chopTuningOffset (const float* mono, int start, int len, double sampleRate, int root, bool minor,
+                        const StopRequest& stop)
 {
-    const double pitch = (len > 512 && start >= 0) ? estimateSamplePitch (mono + start, len, sampleRate) : -1.0;
+    // A stopped estimate is -1 like no pitch, so a stopped chop gets no correction.
+    const double pitch = (len > 512 && start >= 0) ? estimateSamplePitch (mono + start, len, sampleRate, stop) : -1.0;
     return nearestScaleOffset (pitch, root, minor);
 }

@@ -14,15 +14,35 @@ struct LowPass
 {
     float s1 = 0.0f, s2 = 0.0f, g = 1.0f, k = 1.4f;
 
-    float process (float x) noexcept
+    // What every sample needs of g, worked out once for a run of samples with the same g:
+    // with D = 1 / (1 + g (g + k)), a = 2 D - 1, b = 2 g D and c = 2 g^2 D.
+    struct Coefficients
+    {
+        float a, b, c;
+    };
+
+    Coefficients coefficients() const noexcept
     {
         const float D = 1.0f / (1.0f + g * (g + k));
-        const float band = D * s1 + g * D * (x - s2);
-        const float low = s2 + g * D * s1 + g * g * D * (x - s2);
-        s1 = 2.0f * band - s1;
-        s2 = 2.0f * low - s2;
+        return { 2.0f * D - 1.0f, 2.0f * (g * D), 2.0f * (g * g * D) };
+    }
+
+    // The state update s1' = 2 band - s1, s2' = 2 low - s2 written out, so that each new
+    // state is the old one plus a change: s2 moves by b s1 + c (x - s2), with the x term
+    // taken first so that the chain from one sample to the next stays short. The output
+    // low is the mean of the old and new s2. (Closer to the exact filter than the plain
+    // band / low form in float, and exact at DC.)
+    float process (float x, const Coefficients& c) noexcept
+    {
+        const float next1 = c.a * s1 + c.b * (x - s2);
+        const float next2 = s2 + ((c.b * s1 + c.c * x) - c.c * s2);
+        const float low = 0.5f * (s2 + next2);
+        s1 = next1;
+        s2 = next2;
         return low;
     }
+
+    float process (float x) noexcept { return process (x, coefficients()); }
 
     void resetState() noexcept { s1 = s2 = 0.0f; }
 };

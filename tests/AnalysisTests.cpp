@@ -14,7 +14,11 @@ namespace
 constexpr double twoPi = 6.283185307179586;
 
 double noteOfLag (double rate, int lag) { return 12.0 * std::log2 (rate / lag / 440.0) + 69.0; }
+double noteOf (double hz) { return 12.0 * std::log2 (hz / 440.0) + 69.0; }
 double midiToHz (double note) { return 440.0 * std::pow (2.0, (note - 69.0) / 12.0); }
+
+// Two cents, in semitones: how close an in-tune tone must measure.
+constexpr double twoCents = 0.02;
 
 // Sine at f, optionally with a third harmonic of relative level h3.
 std::vector<float> tone (double f, double sampleRate, int count, double h3 = 0.0, double amp = 0.5)
@@ -24,6 +28,21 @@ std::vector<float> tone (double f, double sampleRate, int count, double h3 = 0.0
     {
         const double x = twoPi * f * i / sampleRate;
         v[(size_t) i] = (float) (amp * (std::sin (x) + h3 * std::sin (3.0 * x)));
+    }
+    return v;
+}
+
+// A bright tone: the first numHarmonics harmonics of f at levels 1/n.
+std::vector<float> harmonicTone (double f, double sampleRate, int count, int numHarmonics, double amp = 0.3)
+{
+    std::vector<float> v ((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        const double x = twoPi * f * i / sampleRate;
+        double sum = 0.0;
+        for (int n = 1; n <= numHarmonics; ++n)
+            sum += std::sin (n * x) / n;
+        v[(size_t) i] = (float) (amp * sum);
     }
     return v;
 }
@@ -83,9 +102,9 @@ TEST (Analysis, FramePitchOf220HzAt16kIsA3)
 {
     const auto x = tone (220.0, 16000.0, 2048);
     const double p = estimateFramePitch (x.data(), 2048, 16000.0);
-    EXPECT_NEAR (p, 57.0, 0.1);
-    // No interpolation: the result is the note of a whole lag (73 samples here).
-    EXPECT_NEAR (p, noteOfLag (16000.0, 73), 1e-9);
+    // The period is 72.73 samples; the nearest whole lag (73) would read 6.5 cents flat.
+    EXPECT_NEAR (p, 57.0, twoCents);
+    EXPECT_GT (p, noteOfLag (16000.0, 73) + 0.05);
 }
 
 TEST (Analysis, FramePitchNeutralResults)
@@ -109,37 +128,38 @@ TEST (Analysis, FramePitchNeutralResults)
     // none, while 200 samples reach lag 98 and find the 96-sample period of 1 kHz.
     const auto high = tone (1000.0, 96000.0, 200);
     EXPECT_EQ (estimateFramePitch (high.data(), 196, 96000.0), -1.0);
-    EXPECT_NEAR (estimateFramePitch (high.data(), 200, 96000.0), noteOfLag (96000.0, 96), 1e-9);
+    EXPECT_NEAR (estimateFramePitch (high.data(), 200, 96000.0), noteOfLag (96000.0, 96), twoCents);
 }
 
-TEST (Analysis, FramePitchLagTable)
+TEST (Analysis, FramePitchBetweenWholeLags)
 {
-    struct Case { double f; double rate; int count; int lag; };
+    // Tones with a third harmonic; the periods fall anywhere between whole lags (110 Hz at
+    // 16 kHz: 145.45, 440 Hz at 48 kHz: 109.09, 261.63 Hz at 44.1 kHz: 168.56, 800 Hz at
+    // 16 kHz: exactly 20, 990 Hz at 16 kHz: 16.16).
+    struct Case { double f; double rate; int count; };
     const Case cases[] = {
-        { 220.0,  16000.0, 2048,  73 },
-        { 110.0,  16000.0, 2048, 145 },
-        { 440.0,  48000.0, 4096, 109 },
-        { 261.63, 44100.0, 4096, 169 },
-        { 800.0,  16000.0, 2048,  20 },
+        { 220.0,  16000.0, 2048 }, { 110.0, 16000.0, 2048 }, { 440.0, 48000.0, 4096 },
+        { 261.63, 44100.0, 4096 }, { 800.0, 16000.0, 2048 }, { 990.0, 16000.0, 2048 },
     };
     for (const auto& c : cases)
     {
         const auto x = tone (c.f, c.rate, c.count, 0.3);
-        EXPECT_NEAR (estimateFramePitch (x.data(), c.count, c.rate), noteOfLag (c.rate, c.lag), 1e-9)
+        EXPECT_NEAR (estimateFramePitch (x.data(), c.count, c.rate), noteOf (c.f), twoCents)
             << c.f << " Hz at " << c.rate;
     }
 }
 
 TEST (Analysis, FramePitchDipThresholdOnNoisyTones)
 {
-    // Noise fills in the dip at the period. Up to a point the tone is still found (noise
-    // can move the bottom of the dip by a lag); beyond it no lag gets under 0.18.
-    struct Case { float noiseAmp; double expected; };
+    // Noise fills in the dip at the period (72.73 samples). Up to a point the tone is still
+    // found, first close to its pitch, then (the noise making a false bottom a lag or two
+    // early) between lags 71 and 72; beyond it no lag gets under 0.18.
+    struct Case { float noiseAmp; double low, high; };
     const Case cases[] = {
-        { 0.15f, noteOfLag (16000.0, 73) },
-        { 0.28f, noteOfLag (16000.0, 71) },
-        { 0.33f, -1.0 },
-        { 0.50f, -1.0 },
+        { 0.15f, 57.0 - 0.03, 57.0 + 0.03 },
+        { 0.28f, noteOfLag (16000.0, 72), noteOfLag (16000.0, 71) },
+        { 0.33f, -1.0, -1.0 },
+        { 0.50f, -1.0, -1.0 },
     };
     for (const auto& c : cases)
     {
@@ -147,20 +167,20 @@ TEST (Analysis, FramePitchDipThresholdOnNoisyTones)
         const auto n = noise (2048, 99, c.noiseAmp);
         for (size_t i = 0; i < x.size(); ++i)
             x[i] += n[i];
-        EXPECT_NEAR (estimateFramePitch (x.data(), 2048, 16000.0), c.expected, 1e-9) << c.noiseAmp;
+        const double p = estimateFramePitch (x.data(), 2048, 16000.0);
+        EXPECT_GE (p, c.low) << c.noiseAmp;
+        EXPECT_LE (p, c.high) << c.noiseAmp;
     }
 }
 
 //==============================================================================
 TEST (Analysis, SamplePitchOf5000SampleChopWithThirdHarmonic)
 {
-    // Two 960-value frames at 16 kHz, both settle on lag 73: 56.9352...
+    // Two 960-value frames at 16 kHz, both near the 72.73-sample period.
     for (double h3 : { 0.0, 0.3, 1.0 })
     {
         const auto x = tone (220.0, 48000.0, 5000, h3);
-        const double p = estimateSamplePitch (x.data(), 5000, 48000.0);
-        EXPECT_NEAR (p, 56.935, 0.0005) << h3;
-        EXPECT_NEAR (p, noteOfLag (16000.0, 73), 1e-9) << h3;
+        EXPECT_NEAR (estimateSamplePitch (x.data(), 5000, 48000.0), 57.0, twoCents) << h3;
     }
 }
 
@@ -168,31 +188,43 @@ TEST (Analysis, SamplePitchNeedsTwoFrames)
 {
     const auto x = tone (220.0, 48000.0, 5000);
     EXPECT_EQ (estimateSamplePitch (x.data(), 4319, 48000.0), -1.0);   // one frame of block means only
-    EXPECT_NEAR (estimateSamplePitch (x.data(), 4320, 48000.0), noteOfLag (16000.0, 73), 1e-9);
+    EXPECT_NEAR (estimateSamplePitch (x.data(), 4320, 48000.0), 57.0, twoCents);
     EXPECT_EQ (estimateSamplePitch (x.data(), 2000, 48000.0), -1.0);
 }
 
-TEST (Analysis, SamplePitchOfTonesIsTheNearestWholeLag)
+TEST (Analysis, SamplePitchOfInTuneTonesWithinTwoCents)
 {
-    // Decimation: 3 at 44.1 and 48 kHz, 6 at 96 kHz, 1 at 22.05 kHz. Without interpolation
-    // the pitch is quantised to whole lags of the decimated signal, so the check is the
-    // note of the lag nearest the period, and closeness to the true pitch within that grid.
-    struct Case { double f; double rate; int factor; };
-    const Case cases[] = {
-        { 110.0,  48000.0, 3 }, { 261.63, 48000.0, 3 }, { 440.0, 48000.0, 3 },
-        { 82.41,  44100.0, 3 }, { 261.63, 44100.0, 3 }, { 659.25, 44100.0, 3 },
-        { 110.0,  96000.0, 6 }, { 440.0,  96000.0, 6 },
-        { 110.0,  22050.0, 1 }, { 440.0,  22050.0, 1 },
-    };
-    for (const auto& c : cases)
-    {
-        const auto x = tone (c.f, c.rate, (int) (c.rate * 0.5));
-        const double rate = c.rate / c.factor;
-        const int lag = (int) std::lround (rate / c.f);
-        const double p = estimateSamplePitch (x.data(), (int) x.size(), c.rate);
-        EXPECT_NEAR (p, noteOfLag (rate, lag), 1e-9) << c.f << " Hz at " << c.rate;
-        EXPECT_NEAR (p, 12.0 * std::log2 (c.f / 440.0) + 69.0, 0.25) << c.f << " Hz at " << c.rate;
-    }
+    // From the 70 Hz floor to the 1 kHz ceiling of the lag search, notes and frequencies
+    // between them, as sines, tones with a strong third harmonic and bright tones of six
+    // harmonics. The decimated rates (14.7 and 16 kHz) put the periods anywhere between
+    // whole lags: a whole lag alone would be up to 50 cents off near 1 kHz.
+    const double frequencies[] = { 70.0,   73.42,  82.41,  97.0,   110.0,  130.81, 146.83, 164.81,
+                                   185.0,  196.0,  220.0,  246.94, 261.63, 293.66, 329.63, 349.23,
+                                   392.0,  415.3,  440.0,  493.88, 523.25, 587.33, 659.25, 698.46,
+                                   740.0,  783.99, 830.61, 880.0,  932.33, 987.77, 1000.0 };
+    for (double rate : { 44100.0, 48000.0 })
+        for (double f : frequencies)
+        {
+            const int count = (int) (rate * 0.5);
+            const auto sine = tone (f, rate, count);
+            const auto third = tone (f, rate, count, 0.5);
+            const auto bright = harmonicTone (f, rate, count, 6);
+            EXPECT_NEAR (estimateSamplePitch (sine.data(), count, rate), noteOf (f), twoCents)
+                << f << " Hz at " << rate;
+            EXPECT_NEAR (estimateSamplePitch (third.data(), count, rate), noteOf (f), twoCents)
+                << f << " Hz at " << rate;
+            EXPECT_NEAR (estimateSamplePitch (bright.data(), count, rate), noteOf (f), twoCents)
+                << f << " Hz at " << rate;
+        }
+
+    // Other decimations: 6 at 96 kHz, 1 at 22.05 kHz.
+    for (double rate : { 96000.0, 22050.0 })
+        for (double f : { 110.0, 440.0, 880.0 })
+        {
+            const auto x = tone (f, rate, (int) (rate * 0.5));
+            EXPECT_NEAR (estimateSamplePitch (x.data(), (int) x.size(), rate), noteOf (f), twoCents)
+                << f << " Hz at " << rate;
+        }
 }
 
 TEST (Analysis, SamplePitchNeutralResults)
@@ -207,7 +239,7 @@ TEST (Analysis, SamplePitchNeutralResults)
     const auto quiet = tone (220.0, 48000.0, 24000, 0.0, 0.00095);
     EXPECT_EQ (estimateSamplePitch (quiet.data(), 24000, 48000.0), -1.0);
     const auto justAudible = tone (220.0, 48000.0, 24000, 0.0, 0.0012);
-    EXPECT_NEAR (estimateSamplePitch (justAudible.data(), 24000, 48000.0), noteOfLag (16000.0, 73), 1e-9);
+    EXPECT_NEAR (estimateSamplePitch (justAudible.data(), 24000, 48000.0), 57.0, twoCents);
 
     // 50 Hz lies below the 70 Hz floor of the lag search.
     const auto hum = tone (50.0, 48000.0, 24000);
@@ -230,7 +262,7 @@ TEST (Analysis, SamplePitchIgnoresQuietFramesAndSurvivesNaN)
     const auto tail = noise (48000, 3, 0.05f);
     for (int i = 14400; i < 48000; ++i)
         x[(size_t) i] = tail[(size_t) i];
-    EXPECT_NEAR (estimateSamplePitch (x.data(), 48000, 48000.0), noteOfLag (16000.0, 73), 1e-9);
+    EXPECT_NEAR (estimateSamplePitch (x.data(), 48000, 48000.0), 57.0, twoCents);
 
     // A louder noise tail is analysed and outvotes the tone.
     auto loud = tone (220.0, 48000.0, 48000);
@@ -250,6 +282,66 @@ TEST (Analysis, SamplePitchIgnoresQuietFramesAndSurvivesNaN)
         EXPECT_EQ (estimateSamplePitch (allBad.data(), 24000, 48000.0), -1.0);
         EXPECT_EQ (estimateFramePitch (allBad.data(), 4096, 48000.0), -1.0);
     }
+}
+
+TEST (Analysis, SamplePitchAsksToStopOncePerFrame)
+{
+    // 24000 samples at 48 kHz: 8000 block means, frames of 960 every 480, so 15 frames.
+    const auto x = tone (220.0, 48000.0, 24000);
+    const int frames = (8000 - 960) / 480 + 1;
+    const double unstopped = estimateSamplePitch (x.data(), 24000, 48000.0);
+    ASSERT_NEAR (unstopped, 57.0, twoCents);
+
+    int asked = 0;
+    EXPECT_EQ (estimateSamplePitch (x.data(), 24000, 48000.0, [&] { ++asked; return false; }), unstopped);
+    EXPECT_EQ (asked, frames);
+
+    for (int stopAt : { 1, 3, frames })
+    {
+        asked = 0;
+        EXPECT_EQ (estimateSamplePitch (x.data(), 24000, 48000.0, [&] { return ++asked == stopAt; }), -1.0) << stopAt;
+        EXPECT_EQ (asked, stopAt) << "returns as soon as it is told";
+    }
+}
+
+TEST (Analysis, ChopTuningStopsWhenAsked)
+{
+    // 230 Hz sits between A and B of A minor: a clear correction, until stopped.
+    const auto x = tone (230.0, 48000.0, 24000);
+    const float tuned = chopTuningOffset (x.data(), 0, 24000, 48000.0, 9, true);
+    ASSERT_LT (tuned, -0.5f);
+    EXPECT_EQ (chopTuningOffset (x.data(), 0, 24000, 48000.0, 9, true, [] { return false; }), tuned);
+
+    int asked = 0;
+    EXPECT_EQ (chopTuningOffset (x.data(), 0, 24000, 48000.0, 9, true, [&] { return ++asked == 2; }), 0.0f);
+    EXPECT_EQ (asked, 2);
+}
+
+TEST (Analysis, ChopTuningOfAScaleMovesEveryChopOntoIt)
+{
+    // The A minor scale from A3 to A5, a quarter of a second per note, each note a chop;
+    // played in tune the chops need no correction, played sharp or flat each one is moved
+    // back by what it is off, within 3 cents (a whole lag would miss G5 by 35 cents).
+    const int notes[] = { 57, 59, 60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79, 81 };
+    struct Case { double detune; double tolerance; };
+    const Case cases[] = { { 0.0, 0.02 }, { 0.40, 0.03 }, { -0.30, 0.03 } };
+
+    for (double rate : { 44100.0, 48000.0 })
+        for (const auto& c : cases)
+            for (int bright : { 1, 6 })
+            {
+                const int len = (int) (rate * 0.25);
+                std::vector<float> mono;
+                for (int note : notes)
+                {
+                    const auto chop = harmonicTone (midiToHz (note + c.detune), rate, len, bright);
+                    mono.insert (mono.end(), chop.begin(), chop.end());
+                }
+
+                for (int j = 0; j < (int) std::size (notes); ++j)
+                    EXPECT_NEAR (chopTuningOffset (mono.data(), j * len, len, rate, 9, true), -c.detune, c.tolerance)
+                        << "note " << notes[j] << " detuned " << c.detune << " at " << rate << ", harmonics " << bright;
+            }
 }
 
 //==============================================================================
