@@ -67,10 +67,8 @@ void Content::paint (juce::Graphics& g)
 
 void Content::paintLayer (juce::Graphics& g, const pl::Model& model, Layer layer)
 {
-    if (layer == Layer::all)
+    if (layer != Layer::live)
         paintBackground (g);
-    else if (layer == Layer::fixed)
-        paintBackgroundInto (g);
 
     paintHeader (g, model, layer);
     if (layer != Layer::live)
@@ -103,14 +101,14 @@ void Content::paintBackgroundInto (juce::Graphics& g)
 
 void Content::paintBackground (juce::Graphics& g)
 {
-    // A paint of everything keeps at least the background as a picture per device scale
-    // (480 full-height hairlines would cost more than the rest of the panel).
+    // The background has a picture of its own per device scale, so that a new fixed layer
+    // (another page) need not draw its 480 full-height hairlines again.
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (! background.isValid() || std::abs (scale - backgroundScale) > 1.0e-4f)
     {
         backgroundScale = scale;
-        background = juce::Image (juce::Image::ARGB, juce::roundToInt (designWidth * scale),
-                                  juce::roundToInt (designHeight * scale), false);
+        background = juce::Image (juce::Image::RGB, juce::roundToInt (designWidth * scale),
+                                  juce::roundToInt (designHeight * scale), true);
         juce::Graphics bg (background);
         bg.addTransform (juce::AffineTransform::scale (scale));
         paintBackgroundInto (bg);

@@ -166,7 +166,7 @@ private:
     void paintBackground (juce::Graphics& g);
     static void paintBackgroundInto (juce::Graphics& g);
 
-    juce::Image background;                        // the background at backgroundScale, for paints of everything
+    juce::Image background;                        // the background at backgroundScale
     float backgroundScale = 0.0f;
     juce::Image fixedLogo;                         // the logo the fixed layer shows
 
