@@ -46,7 +46,8 @@ void Content::paintChopSettings (juce::Graphics& g, const pl::Model& model, Laye
     }
 
     const Rect transients (40.0f, 238.0f, 230.0f, 34.0f);
-    drawSwitch (g, layer, transients, utf8 ("TRANSIENTE · corta en cada golpe"), model.division == pl::transientDivision);
+    drawSwitch (g, layer, transients, utf8 ("TRANSIENTE · corta en cada golpe"),
+                model.division == pl::transientDivision);
     if (live)
         addHitZone (transients, [this] (const juce::MouseEvent&)
                     { edit ([] (pl::Model& m) { m.division = pl::transientDivision; }); });
@@ -78,8 +79,8 @@ void Content::paintChopSettings (juce::Graphics& g, const pl::Model& model, Laye
         freeze (40.0f, 632.0f, 230.0f, 34.0f);
     drawSwitch (g, layer, liveSource, "En vivo", model.live);
     drawSwitch (g, layer, file, "Archivo", ! model.live);
-    drawSwitch (g, layer, freeze, utf8 (model.freeze ? "❄ Congelado (no captura)" : "❄ Congelar captura"), model.freeze,
-                accentCyan);
+    drawSwitch (g, layer, freeze, utf8 (model.freeze ? "❄ Congelado (no captura)" : "❄ Congelar captura"),
+                model.freeze, accentCyan);
     if (! live)
         return;
 

@@ -67,8 +67,6 @@ public:
     static pl::Step& selectedRecord (pl::Model& model);
     static const pl::Step& selectedRecord (const pl::Model& model);
     void paintSectionTitle (juce::Graphics& g, float x, float y, const juce::String& title);
-    // The panel as a whole (background, panel frames and every painter below) in one layer.
-    void paintLayer (juce::Graphics& g, const pl::Model& model, Layer layer);
     // The panel repaints through this (the whole panel when area is empty); tests replace it.
     std::function<void (juce::Rectangle<int> area)> repaintArea;
     void repaintAll();
@@ -163,6 +161,8 @@ public:
 
 private:
     void makeStepKnobs();
+    // The panel as a whole (background, panel frames and every painter) in one layer.
+    void paintLayer (juce::Graphics& g, const pl::Model& model, Layer layer);
     void paintBackground (juce::Graphics& g);
     static void paintBackgroundInto (juce::Graphics& g);
 

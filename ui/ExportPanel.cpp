@@ -103,7 +103,7 @@ void paintOverview (juce::Graphics& g, const Content& content, const pl::Model& 
 }
 } // namespace
 
-// Fixed: the well and everything about the tiles; the title and the overview are live.
+// Fixed: the well, the caption and the tiles; the title and the overview are live.
 void Content::paintExport (juce::Graphics& g, const pl::Model& model, Layer layer)
 {
     const bool fixed = drawsFixed (layer), live = drawsLive (layer);
@@ -124,5 +124,4 @@ void Content::paintExport (juce::Graphics& g, const pl::Model& model, Layer laye
     drawText (g, utf8 ("Al tempo del DAW \xc2\xb7 clic = abrir carpeta"), { 1126.0f, 842.0f, 270.0f, 14.0f }, 9.0f, 0,
               textGrey, juce::Justification::centredLeft, 0.0f);
 }
-
 } // namespace plui

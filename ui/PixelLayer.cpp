@@ -42,7 +42,8 @@ juce::AffineTransform deviceTransform (juce::Graphics& g, bool* exact)
 void PixelLayer::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::int64 key, bool opaque,
                        const std::function<void (juce::Graphics&)>& painter)
 {
-    const auto t = deviceTransform (g);
+    bool exact = false;
+    const auto t = deviceTransform (g, &exact);
     if (t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat00 <= 0.0f || t.mat11 <= 0.0f || area.isEmpty())
     {
         painter (g);
@@ -55,11 +56,15 @@ void PixelLayer::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::int64
     const juce::AffineTransform phased (t.mat00, 0.0f, t.getTranslationX() - wholeX, 0.0f, t.mat11,
                                         t.getTranslationY() - wholeY);
 
-    if (! image.isValid() || key != madeKey || area != madeArea || opaque != madeOpaque || ! sameShape (phased, madeFor))
+    if (! image.isValid() || key != madeKey || area != madeArea || opaque != madeOpaque || exact != madeExact
+        || ! sameShape (phased, madeFor))
     {
+        // For another renderer the picture is of its own kind, so that it need not be
+        // converted each time it is drawn.
         pixels = area.toFloat().transformedBy (phased).getSmallestIntegerContainer();
-        image = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), true,
-                             juce::SoftwareImageType());
+        const auto format = opaque ? juce::Image::RGB : juce::Image::ARGB;
+        image = exact ? juce::Image (format, pixels.getWidth(), pixels.getHeight(), true, juce::SoftwareImageType())
+                      : juce::Image (format, pixels.getWidth(), pixels.getHeight(), true);
         juce::Graphics layer (image);
         layer.addTransform (phased.translated ((float) -pixels.getX(), (float) -pixels.getY()));
         painter (layer);
@@ -67,6 +72,7 @@ void PixelLayer::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::int64
         madeArea = area;
         madeKey = key;
         madeOpaque = opaque;
+        madeExact = exact;
         ++paints;
     }
 
@@ -75,8 +81,9 @@ void PixelLayer::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::int64
     juce::Graphics::ScopedSaveState state (g);
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (image, juce::AffineTransform::translation (wholeX + (float) pixels.getX(), wholeY + (float) pixels.getY())
-                                       .followedBy (t.inverted()));
+    g.drawImageTransformed (
+        image, juce::AffineTransform::translation (wholeX + (float) pixels.getX(), wholeY + (float) pixels.getY())
+                   .followedBy (t.inverted()));
 }
 
 void PixelLayer::clear()

@@ -34,7 +34,7 @@ private:
     juce::AffineTransform madeFor; // the device transform it was painted with, its whole pixels taken off
     juce::Rectangle<int> madeArea;
     juce::int64 madeKey = 0;
-    bool madeOpaque = false;
+    bool madeOpaque = false, madeExact = false;
     int paints = 0;
 };
 } // namespace plui

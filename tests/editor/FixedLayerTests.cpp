@@ -142,7 +142,8 @@ TEST (FixedLayer, SamePixelsAsAPaintOfEverythingAtEachScale)
             setModel (rig, [pads] (pl::Model& m) { m.mode = pads ? PlayMode::pads : PlayMode::sequencer; });
             for (const auto& change : changes)
             {
-                SCOPED_TRACE (juce::String (pads ? "pads first, " : "ring first, ") + change.what + ", scale " + juce::String (scale));
+                SCOPED_TRACE (juce::String (pads ? "pads first, " : "ring first, ") + change.what + ", scale "
+                              + juce::String (scale));
                 change.apply (rig);
                 if (pads)
                     for (int i = 0; i < pl::maxSteps; ++i)
@@ -161,8 +162,16 @@ TEST (FixedLayer, PaintedAgainOnlyForAnotherScalePhaseModeOrLogo)
     const Step steps[] = {
         { "first frame", [] {}, 1.0f, 1 },
         { "the same again", [] {}, 1.0f, 1 },
-        { "selection, steps, preset and style", [&] { setModel (rig, [] (pl::Model& m) { m.selectedStep = 5, m.numSteps = 12, m.presetName = "X", m.style = 2; }); }, 1.0f, 1 },
-        { "the host and the analysis", [&] { rig.processor->hostBpm = 140.0f, rig.processor->hostPlaying = true; rig.processor->storeDetectedKey (3, false); }, 1.0f, 1 },
+        { "selection, steps, preset and style",
+          [&] { setModel (rig, [] (pl::Model& m) { m.selectedStep = 5, m.numSteps = 12, m.presetName = "X", m.style = 2; }); },
+          1.0f, 1 },
+        { "the host and the analysis",
+          [&]
+          {
+              rig.processor->hostBpm = 140.0f, rig.processor->hostPlaying = true;
+              rig.processor->storeDetectedKey (3, false);
+          },
+          1.0f, 1 },
         { "an undo entry", [&] { rig.content->edit ([] (pl::Model& m) { m.seed += 1; }); }, 1.0f, 1 },
         { "the pads page", [&] { setModel (rig, [] (pl::Model& m) { m.mode = PlayMode::pads; }); }, 1.0f, 2 },
         { "a pad glowing", [&] { rig.processor->padMeters[4] = 1.0f; }, 1.0f, 2 },
@@ -181,19 +190,22 @@ TEST (FixedLayer, PaintedAgainOnlyForAnotherScalePhaseModeOrLogo)
     // Moved by whole pixels the picture still fits, and lands where it should; moved by a
     // fraction it is painted for that phase.
     const auto still = paintPanel (content, 1.3f);
-    for (const auto& [offset, painted] : { std::pair (juce::Point<int> (7, 3), 5), std::pair (juce::Point<int> (1, 0), 6) })
+    const struct { juce::Point<float> by; int painted; } moves[] = { { { 7, 3 }, 5 }, { { 0.5f, 0 }, 6 } };
+    for (const auto& move : moves)
     {
         auto moved = blank (1880, 1180);
         juce::Graphics g (moved);
         g.fillAll (juce::Colours::black);
-        g.addTransform (juce::AffineTransform::scale (1.3f).translated (offset.toFloat() / (painted == 5 ? 1.0f : 2.0f)));
+        g.addTransform (juce::AffineTransform::scale (1.3f).translated (move.by));
         content.paintEntireComponent (g, false);
-        EXPECT_EQ (content.fixedLayer.timesPainted(), painted) << offset.toString();
+        EXPECT_EQ (content.fixedLayer.timesPainted(), move.painted) << move.by.toString();
+
         // Only fixed parts here: the wordmark and the export tiles (live parts are rasterised
         // a little differently at another distance from the origin).
-        if (painted == 5)
+        if (move.by == move.by.toInt().toFloat())
             for (const auto area : { juce::Rectangle<int> (26, 18, 208, 80), juce::Rectangle<int> (1464, 962, 351, 125) })
-                EXPECT_TRUE (imagesNear (moved.getClippedImage (area + offset), still.getClippedImage (area))) << area.toString();
+                EXPECT_TRUE (imagesNear (moved.getClippedImage (area + move.by.toInt()), still.getClippedImage (area)))
+                    << area.toString();
     }
 }
 
