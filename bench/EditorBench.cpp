@@ -1,7 +1,8 @@
 // The panel repaints 30 times a second on the message thread of a host that draws its own
 // window too: the cost of a full paint at scale 1.0 and at the largest scale, and of the
 // ring-only and readout repaints, each into an image, beside a plain fill of the same image
-// as the floor. A file is loaded so the overview and the ring show audio.
+// as the floor; and of a full paint that must first paint the fixed layer afresh, as after
+// a switch of page. A file is loaded so the overview and the ring show audio.
 #include "Content.h"
 #include "PlimoProcessor.h"
 
@@ -71,8 +72,22 @@ static void EditorRingRepaint (benchmark::State& s) { paintRegion (s, 1.0f, { 42
 static void EditorRingFill (benchmark::State& s) { paintRegion (s, 1.0f, { 420, 96, 600, 600 }, true); }
 static void EditorReadoutRepaint (benchmark::State& s) { paintRegion (s, 1.0f, { 920, 20, 280, 60 }, false); }
 
+static void EditorFullPaintNewLayer (benchmark::State& state)
+{
+    auto& p = panel();
+    juce::Image image (juce::Image::ARGB, 1440, 900, true);
+    for (auto _ : state)
+    {
+        p.content.fixedLayer.clear();
+        juce::Graphics g (image);
+        p.content.paintEntireComponent (g, false);
+        benchmark::DoNotOptimize (image.getPixelAt (1, 1));
+    }
+}
+
 BENCHMARK (EditorFullPaint)->Arg (100)->Arg (130)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorFullFill)->Arg (100)->Arg (130)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorRingRepaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorRingFill)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorReadoutRepaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorFullPaintNewLayer)->Unit (benchmark::kMillisecond);

@@ -19,37 +19,48 @@ void drawLabel (juce::Graphics& g, const juce::String& text, Rect area)
     drawText (g, text, area, 9.0f, 1, textGrey, juce::Justification::centredLeft, 2.0f);
 }
 
-void drawSwitch (juce::Graphics& g, Rect area, const juce::String& text, bool lit, juce::Colour accent = accentRed)
+void drawSwitch (juce::Graphics& g, Layer layer, Rect area, const juce::String& text, bool lit,
+                 juce::Colour accent = accentRed)
 {
-    drawPill (g, area, text, lit, accent, true, 11.0f);
+    drawPill (g, area, text, lit, accent, true, 11.0f, layer);
 }
 
 constexpr const char* gridTexts[] = { "1/32", "1/16", "1/8", "1/4", "1/2", "1 COMP" };
 } // namespace
 
-void Content::paintChopSettings (juce::Graphics& g, const pl::Model& model)
+// The title, the captions and the pills' faces are fixed; the pills' marks are live.
+void Content::paintChopSettings (juce::Graphics& g, const pl::Model& model, Layer layer)
 {
-    paintSectionTitle (g, 40.0f, 108.0f, "CORTE");
-
-    drawLabel (g, utf8 ("TAMAÑO DEL CHOP"), { 40.0f, 140.0f, 220.0f, 12.0f });
+    const bool fixed = drawsFixed (layer), live = drawsLive (layer);
+    if (fixed)
+    {
+        paintSectionTitle (g, 40.0f, 108.0f, "CORTE");
+        drawLabel (g, utf8 ("TAMAÑO DEL CHOP"), { 40.0f, 140.0f, 220.0f, 12.0f });
+    }
     for (int i = 0; i < 6; ++i)
     {
         const Rect area (40.0f + (float) (i % 3) * 78.666664f, 158.0f + (float) (i / 3) * 40.0f, 72.666664f, 34.0f);
-        drawSwitch (g, area, gridTexts[i], model.division == i);
-        addHitZone (area, [this, i] (const juce::MouseEvent&) { edit ([i] (pl::Model& m) { m.division = i; }); });
+        drawSwitch (g, layer, area, gridTexts[i], model.division == i);
+        if (live)
+            addHitZone (area, [this, i] (const juce::MouseEvent&) { edit ([i] (pl::Model& m) { m.division = i; }); });
     }
 
     const Rect transients (40.0f, 238.0f, 230.0f, 34.0f);
-    drawSwitch (g, transients, utf8 ("TRANSIENTE · corta en cada golpe"), model.division == pl::transientDivision);
-    addHitZone (transients, [this] (const juce::MouseEvent&)
-                { edit ([] (pl::Model& m) { m.division = pl::transientDivision; }); });
+    drawSwitch (g, layer, transients, utf8 ("TRANSIENTE · corta en cada golpe"),
+                model.division == pl::transientDivision);
+    if (live)
+        addHitZone (transients, [this] (const juce::MouseEvent&)
+                    { edit ([] (pl::Model& m) { m.division = pl::transientDivision; }); });
 
-    drawLabel (g, "PASOS / CHOPS", { 40.0f, 286.0f, 220.0f, 12.0f });
+    if (fixed)
+        drawLabel (g, "PASOS / CHOPS", { 40.0f, 286.0f, 220.0f, 12.0f });
     for (int j = 0; j < 4; ++j)
     {
         const int n = 4 + 4 * j;
         const Rect area (40.0f + (float) j * 59.0f, 304.0f, 53.0f, 34.0f);
-        drawSwitch (g, area, juce::String (n), model.numSteps == n);
+        drawSwitch (g, layer, area, juce::String (n), model.numSteps == n);
+        if (! live)
+            continue;
         // A shorter pattern keeps the selections on steps and pads that still exist.
         addHitZone (area, [this, n] (const juce::MouseEvent&)
         {
@@ -62,17 +73,20 @@ void Content::paintChopSettings (juce::Graphics& g, const pl::Model& model)
         });
     }
 
-    drawLabel (g, "FUENTE", { 40.0f, 574.0f, 220.0f, 12.0f });
-    const Rect live (40.0f, 592.0f, 112.0f, 34.0f), file (158.0f, 592.0f, 112.0f, 34.0f),
+    if (fixed)
+        drawLabel (g, "FUENTE", { 40.0f, 574.0f, 220.0f, 12.0f });
+    const Rect liveSource (40.0f, 592.0f, 112.0f, 34.0f), file (158.0f, 592.0f, 112.0f, 34.0f),
         freeze (40.0f, 632.0f, 230.0f, 34.0f);
-    drawSwitch (g, live, "En vivo", model.live);
-    drawSwitch (g, file, "Archivo", ! model.live);
-    drawSwitch (g, freeze, utf8 (model.freeze ? "❄ Congelado (no captura)" : "❄ Congelar captura"), model.freeze,
-                accentCyan);
+    drawSwitch (g, layer, liveSource, "En vivo", model.live);
+    drawSwitch (g, layer, file, "Archivo", ! model.live);
+    drawSwitch (g, layer, freeze, utf8 (model.freeze ? "❄ Congelado (no captura)" : "❄ Congelar captura"),
+                model.freeze, accentCyan);
+    if (! live)
+        return;
 
     // The live command keeps its own undo entry; the file pill only opens the chooser,
     // and a load that succeeds records itself.
-    addHitZone (live, [this] (const juce::MouseEvent&)
+    addHitZone (liveSource, [this] (const juce::MouseEvent&)
     {
         processor.enableLive();
         repaintAll();

@@ -43,23 +43,48 @@ void Content::paint (juce::Graphics& g)
     shown = processor.modelCopy();
     const auto& model = shown;
 
-    paintBackground (g);
-
-    paintHeader (g, model);
-    drawPanel (g, { 20.0f, 92.0f, 270.0f, 600.0f });
-    drawPanel (g, { 306.0f, 92.0f, 828.0f, 600.0f });
-    drawPanel (g, { 1150.0f, 92.0f, 270.0f, 600.0f });
-    drawPanel (g, { 20.0f, 708.0f, 1400.0f, 172.0f });
-    paintChopSettings (g, model);
-    if (model.mode == PlayMode::pads)
-        paintPadsView (g, model);
+    if (cacheFixedLayer)
+    {
+        // The fixed layer shows the logo and the mode's panels; the picture follows the
+        // scale and pixel phase by itself.
+        if (logo != fixedLogo)
+        {
+            fixedLogo = logo;
+            fixedLayer.clear();
+        }
+        fixedLayer.draw (g, getLocalBounds(), (juce::int64) model.mode, true,
+                         [this, &model] (juce::Graphics& layer) { paintLayer (layer, model, Layer::fixed); });
+        paintLayer (g, model, Layer::live);
+    }
     else
-        paintDrumView (g, model);
-    paintDetail (g, model);
-    paintExport (g, model);
+    {
+        paintLayer (g, model, Layer::all);
+    }
 
     if (mixKnob != nullptr)
         mixKnob->setVisible (model.mode != PlayMode::pads);
+}
+
+void Content::paintLayer (juce::Graphics& g, const pl::Model& model, Layer layer)
+{
+    if (layer != Layer::live)
+        paintBackground (g);
+
+    paintHeader (g, model, layer);
+    if (layer != Layer::live)
+    {
+        drawPanel (g, { 20.0f, 92.0f, 270.0f, 600.0f });
+        drawPanel (g, { 306.0f, 92.0f, 828.0f, 600.0f });
+        drawPanel (g, { 1150.0f, 92.0f, 270.0f, 600.0f });
+        drawPanel (g, { 20.0f, 708.0f, 1400.0f, 172.0f });
+    }
+    paintChopSettings (g, model, layer);
+    if (model.mode == PlayMode::pads)
+        paintPadsView (g, model, layer);
+    else
+        paintDrumView (g, model, layer);
+    paintDetail (g, model, layer);
+    paintExport (g, model, layer);
 }
 
 void Content::paintBackgroundInto (juce::Graphics& g)
@@ -76,15 +101,14 @@ void Content::paintBackgroundInto (juce::Graphics& g)
 
 void Content::paintBackground (juce::Graphics& g)
 {
-    // The background never changes: it is painted once per device scale into an image,
-    // and each repaint only copies the part it needs (480 full-height hairlines every 33 ms
-    // would cost more than the rest of the panel).
+    // The background has a picture of its own per device scale, so that a new fixed layer
+    // (another page) need not draw its 480 full-height hairlines again.
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (! background.isValid() || std::abs (scale - backgroundScale) > 1.0e-4f)
     {
         backgroundScale = scale;
-        background = juce::Image (juce::Image::ARGB, juce::roundToInt (designWidth * scale),
-                                  juce::roundToInt (designHeight * scale), false);
+        background = juce::Image (juce::Image::RGB, juce::roundToInt (designWidth * scale),
+                                  juce::roundToInt (designHeight * scale), true);
         juce::Graphics bg (background);
         bg.addTransform (juce::AffineTransform::scale (scale));
         paintBackgroundInto (bg);

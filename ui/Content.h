@@ -2,7 +2,9 @@
 
 #include "EditorSeams.h"
 #include "Knob.h"
+#include "Paint.h"
 #include "ParameterWatch.h"
+#include "PixelLayer.h"
 #include "PlimoProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,6 +30,11 @@ struct HitZone
 // Each painter registers the click zones of what it draws, so a click always acts on what
 // was drawn last. It reaches the engine only through the processor's commands and the
 // values the processor publishes. Everything here runs on the message thread.
+//
+// A frame copies the fixed layer (background, panel frames, titles, captions, the faces of
+// pills and plates) from a picture kept per scale and mode, then draws the live parts over
+// it. Every fixed part is drawn, in the order of a paint of everything, either before every
+// live part that touches its pixels or nowhere near one, so the two ways give the same image.
 //
 // One file per panel: Content.cpp (frame, paint order, edits), ContentTick.cpp (refresh),
 // SourceOverview.cpp (peaks and chop markers), Header.cpp, ChopSettings.cpp, RingView.cpp,
@@ -75,25 +82,25 @@ public:
                                  std::vector<float>& peaks, std::vector<float>& markers);
 
     //============================================================================== header
-    void paintHeader (juce::Graphics& g, const pl::Model& model);
+    void paintHeader (juce::Graphics& g, const pl::Model& model, Layer layer = Layer::all);
     void paintGearIcon (juce::Graphics& g, float cx, float cy);
     int currentPresetIndex() const;
     void stepPresetBy (int delta);
     void undoLast();
 
     //============================================================================== left panel
-    void paintChopSettings (juce::Graphics& g, const pl::Model& model);
+    void paintChopSettings (juce::Graphics& g, const pl::Model& model, Layer layer = Layer::all);
     void chooseAudioFile();
     void onAudioFileChosen (const juce::FileChooser& chooser);
 
     //============================================================================== centre: ring or pads
-    void paintDrumView (juce::Graphics& g, const pl::Model& model);
+    void paintDrumView (juce::Graphics& g, const pl::Model& model, Layer layer = Layer::all);
     int stepAtPoint (juce::Point<float> p) const;
-    void paintPadsView (juce::Graphics& g, const pl::Model& model);
+    void paintPadsView (juce::Graphics& g, const pl::Model& model, Layer layer = Layer::all);
 
     //============================================================================== right and bottom panels
-    void paintDetail (juce::Graphics& g, const pl::Model& model);
-    void paintExport (juce::Graphics& g, const pl::Model& model);
+    void paintDetail (juce::Graphics& g, const pl::Model& model, Layer layer = Layer::all);
+    void paintExport (juce::Graphics& g, const pl::Model& model, Layer layer = Layer::all);
 
     //============================================================================== menus
     void showMenu (juce::PopupMenu& menu, juce::Rectangle<float> anchor, std::function<void (int)> result);
@@ -148,13 +155,20 @@ public:
 
     static constexpr int designWidth = 1440, designHeight = 900;
 
+    // Off, every paint draws everything itself: tests that record each drawing call need it.
+    bool cacheFixedLayer = true;
+    PixelLayer fixedLayer;                         // for the mode the last frame showed
+
 private:
     void makeStepKnobs();
+    // The panel as a whole (background, panel frames and every painter) in one layer.
+    void paintLayer (juce::Graphics& g, const pl::Model& model, Layer layer);
     void paintBackground (juce::Graphics& g);
     static void paintBackgroundInto (juce::Graphics& g);
 
-    juce::Image background;                        // the static background at backgroundScale
+    juce::Image background;                        // the background at backgroundScale
     float backgroundScale = 0.0f;
+    juce::Image fixedLogo;                         // the logo the fixed layer shows
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
 };

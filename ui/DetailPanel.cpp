@@ -72,42 +72,59 @@ void resetPad (pl::Model& m)
 }
 } // namespace
 
-void Content::paintDetail (juce::Graphics& g, const pl::Model& model)
+// Fixed: the wells, the captions, the selector's arrows and the pills' faces; the title, the
+// chip and the chop's bars end above the wells and captions drawn after them.
+void Content::paintDetail (juce::Graphics& g, const pl::Model& model, Layer layer)
 {
+    const bool fixed = drawsFixed (layer), live = drawsLive (layer);
     const bool padsMode = model.mode == PlayMode::pads;
     const auto& record = selectedRecord (model);
     const int n = padsMode ? (int) model.selectedPad : (int) model.selectedStep;
     // Pad k always plays chop k; a step plays the chop it names.
     const int c = padsMode ? (int) model.selectedPad : (int) record.chop;
 
-    paintSectionTitle (g, 1170.0f, 108.0f, (padsMode ? "PAD " : "PASO ") + twoDigits (n + 1));
-
-    const auto chip = chipText (record);
-    if (chip.isNotEmpty())
-        drawChip (g, { 1316.0f, 106.0f, 84.0f, 18.0f }, chip, accentCyan);
+    if (live)
+    {
+        paintSectionTitle (g, 1170.0f, 108.0f, (padsMode ? "PAD " : "PASO ") + twoDigits (n + 1));
+        const auto chip = chipText (record);
+        if (chip.isNotEmpty())
+            drawChip (g, { 1316.0f, 106.0f, 84.0f, 18.0f }, chip, accentCyan);
+    }
 
     // The chop in full colour: a muted record is dimmed in the ring, not here.
-    drawDisplay (g, { 1170.0f, 132.0f, 230.0f, 70.0f }, 10.0f);
-    drawBars (g, { 1182.0f, 140.0f, 206.0f, 54.0f }, peaks, chopStart (c), chopEnd (c), record.reverse,
-              record.reverse ? accentCyan : accentRed);
+    if (fixed)
+        drawDisplay (g, { 1170.0f, 132.0f, 230.0f, 70.0f }, 10.0f);
+    if (live)
+        drawBars (g, { 1182.0f, 140.0f, 206.0f, 54.0f }, peaks, chopStart (c), chopEnd (c), record.reverse,
+                  record.reverse ? accentCyan : accentRed);
 
     if (padsMode)
     {
-        drawText (g, "Toca la tecla o haz clic en el pad", { 1170.0f, 212.0f, 230.0f, 32.0f }, 9.5f, 1, textGrey,
-                  juce::Justification::centredLeft, 0.0f);
+        if (fixed)
+            drawText (g, "Toca la tecla o haz clic en el pad", { 1170.0f, 212.0f, 230.0f, 32.0f }, 9.5f, 1, textGrey,
+                      juce::Justification::centredLeft, 0.0f);
     }
     else
     {
-        drawText (g, "SUENA EL CHOP", { 1170.0f, 212.0f, 120.0f, 32.0f }, 9.0f, 1, textGrey,
-                  juce::Justification::centredLeft, 1.6f);
-        drawDisplay (g, { 1290.0f, 212.0f, 110.0f, 32.0f }, 8.0f);
-        drawText (g, juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x82")), { 1290.0f, 212.0f, 26.0f, 32.0f }, 13.0f, 0,
-                  accentCoral, juce::Justification::centred, 0.0f);
-        drawText (g, twoDigits (record.chop + 1), { 1290.0f, 212.0f, 110.0f, 32.0f }, 15.0f, 1, accentCoral,
-                  juce::Justification::centred, 0.0f);
-        drawText (g, juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xb8")), { 1374.0f, 212.0f, 26.0f, 32.0f }, 13.0f, 0,
-                  accentCoral, juce::Justification::centred, 0.0f);
+        // The two digits stay well clear of the arrows on either side.
+        if (fixed)
+        {
+            drawText (g, "SUENA EL CHOP", { 1170.0f, 212.0f, 120.0f, 32.0f }, 9.0f, 1, textGrey,
+                      juce::Justification::centredLeft, 1.6f);
+            drawDisplay (g, { 1290.0f, 212.0f, 110.0f, 32.0f }, 8.0f);
+            drawText (g, juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x82")), { 1290.0f, 212.0f, 26.0f, 32.0f }, 13.0f,
+                      0, accentCoral, juce::Justification::centred, 0.0f);
+        }
+        if (live)
+            drawText (g, twoDigits (record.chop + 1), { 1290.0f, 212.0f, 110.0f, 32.0f }, 15.0f, 1, accentCoral,
+                      juce::Justification::centred, 0.0f);
+        if (fixed)
+            drawText (g, juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xb8")), { 1374.0f, 212.0f, 26.0f, 32.0f }, 13.0f,
+                      0, accentCoral, juce::Justification::centred, 0.0f);
+    }
 
+    if (live && ! padsMode)
+    {
         // The edit looks its record up again: the model it runs on is the one that counts.
         addHitZone ({ 1290.0f, 212.0f, 40.0f, 32.0f }, [this] (const juce::MouseEvent&)
         {
@@ -148,8 +165,9 @@ void Content::paintDetail (juce::Graphics& g, const pl::Model& model)
     for (int b = 0; b < 6; ++b)
     {
         const auto& button = buttons[b];
-        drawPill (g, buttonArea (b), button.text, button.lit, button.colour, true, 11.0f);
-        addHitZone (buttonArea (b), [this, change = button.change] (const juce::MouseEvent&) { edit (change); });
+        drawPill (g, buttonArea (b), button.text, button.lit, button.colour, true, 11.0f, layer);
+        if (live)
+            addHitZone (buttonArea (b), [this, change = button.change] (const juce::MouseEvent&) { edit (change); });
     }
 
     int root = model.keyRoot;
@@ -160,7 +178,10 @@ void Content::paintDetail (juce::Graphics& g, const pl::Model& model)
         root = detected.root;
         minor = detected.minor;
     }
-    drawPill (g, { 1170.0f, 610.0f, 230.0f, 34.0f }, keySwitchText (root, minor), model.tune, accentOrange, true, 11.0f);
+    drawPill (g, { 1170.0f, 610.0f, 230.0f, 34.0f }, keySwitchText (root, minor), model.tune, accentOrange, true, 11.0f,
+              layer);
+    if (! live)
+        return;
     addHitZone ({ 1170.0f, 610.0f, 230.0f, 34.0f },
                 [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.tune = ! m.tune; }); });
 

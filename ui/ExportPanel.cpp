@@ -48,21 +48,25 @@ void drawTile (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colo
     drawText (g, icon, { x + 14.0f, y, 36.0f, h }, 12.0f, 2, colour, juce::Justification::centredLeft, 0.0f);
     drawText (g, text, { x + 54.0f, y, 200.0f, h }, 11.0f, 2, textWhite, juce::Justification::centredLeft, 1.5f);
 }
-} // namespace
 
-void Content::paintExport (juce::Graphics& g, const pl::Model& model)
+// The source's name is read under the edit lock, as the file members are.
+void paintTitle (juce::Graphics& g, Content& content, const pl::Model& model)
 {
+    auto& processor = content.processor;
     juce::String title;
     if (model.live)
         title = model.freeze ? utf8 ("CAPTURA CONGELADA") : utf8 ("ENTRADA EN VIVO \xc2\xb7 \xc3\x9aLTIMA VUELTA");
     else
         title = utf8 ("SAMPLE \xc2\xb7 ")
-                + processor.readModel ([this] (const pl::Model&) { return processor.file.fileBaseName; });
-    paintSectionTitle (g, 44.0f, 724.0f, title);
+                + processor.readModel ([&processor] (const pl::Model&) { return processor.file.fileBaseName; });
+    content.paintSectionTitle (g, 44.0f, 724.0f, title);
+}
 
-    const juce::Rectangle<float> well { 44.0f, 746.0f, 610.0f, 112.0f };
-    drawDisplay (g, well, 12.0f);
-
+// One bar every two units over 602 units, and the chop markers; a hint without audio.
+void paintOverview (juce::Graphics& g, const Content& content, const pl::Model& model, juce::Rectangle<float> well)
+{
+    const auto& peaks = content.peaks;
+    const auto& chopMarkers = content.chopMarkers;
     if (peaks.empty())
     {
         drawText (g, model.live ? utf8 ("Esperando audio: dale PLAY en tu DAW") : utf8 ("Arrastra un audio aqu\xc3\xad (WAV, AIFF, MP3...)"),
@@ -70,9 +74,8 @@ void Content::paintExport (juce::Graphics& g, const pl::Model& model)
     }
     else
     {
-        // One bar every two units over 602 units: the whole chopped span, each bar coloured
-        // by the chop whose marker it last passed.
-        const int h = highlightedChop (processor, model);
+        // The whole chopped span, each bar coloured by the chop whose marker it last passed.
+        const int h = highlightedChop (content.processor, model);
         const int count = (int) peaks.size();
         const float top = std::max (0.0001f, *std::max_element (peaks.begin(), peaks.end()));
         for (int i = 0; i <= 600; i += 2)
@@ -97,6 +100,22 @@ void Content::paintExport (juce::Graphics& g, const pl::Model& model)
                       juce::Justification::centredLeft, 0.0f);
         }
     }
+}
+} // namespace
+
+// Fixed: the well, the caption and the tiles; the title and the overview are live.
+void Content::paintExport (juce::Graphics& g, const pl::Model& model, Layer layer)
+{
+    const bool fixed = drawsFixed (layer), live = drawsLive (layer);
+    const juce::Rectangle<float> well { 44.0f, 746.0f, 610.0f, 112.0f };
+    if (live)
+        paintTitle (g, *this, model);
+    if (fixed)
+        drawDisplay (g, well, 12.0f);
+    if (live)
+        paintOverview (g, *this, model, well);
+    if (! fixed)
+        return;
 
     drawText (g, "ARRASTRA AL DAW", { 1126.0f, 722.0f, 270.0f, 12.0f }, 9.0f, 1, textGrey,
               juce::Justification::centredLeft, 2.0f);

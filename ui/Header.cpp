@@ -78,12 +78,17 @@ void paintWordmark (juce::Graphics& g)
     kelv::drawText (g, last, { 34.0f + w, 22, 40, 46 }, juce::Justification::centredLeft);
 }
 
-void paintModeTabs (juce::Graphics& g, int mode)
+void paintModeTabs (juce::Graphics& g, int mode, bool fixed, bool live)
 {
-    g.setColour (juce::Colour (0xff0e0f12));
-    g.fillRoundedRectangle (Rect (186, 25, 210, 40), 10.0f);
-    g.setColour (juce::Colour (0xff000000));
-    g.drawRoundedRectangle (Rect (186, 25, 210, 40), 10.0f, 1.0f);
+    if (fixed)
+    {
+        g.setColour (juce::Colour (0xff0e0f12));
+        g.fillRoundedRectangle (Rect (186, 25, 210, 40), 10.0f);
+        g.setColour (juce::Colour (0xff000000));
+        g.drawRoundedRectangle (Rect (186, 25, 210, 40), 10.0f, 1.0f);
+    }
+    if (! live)
+        return;
 
     const char* const labels[2] = { "EFECTO", "SAMPLER" };
     for (int i = 0; i < 2; ++i)
@@ -102,38 +107,55 @@ void paintModeTabs (juce::Graphics& g, int mode)
     }
 }
 
-void paintPresetBox (juce::Graphics& g, const pl::Model& model)
+// The name ends well left of the arrows, so these can be fixed though drawn after it.
+void paintPresetBox (juce::Graphics& g, const pl::Model& model, bool fixed, bool live)
 {
-    drawDisplay (g, { 404, 25, 230, 40 }, 10.0f);
-    const auto number = "P" + juce::String (presetIndexOf (model.presetName) + 1).paddedLeft ('0', 2);
-    headerText (g, number, { 414, 25, 40, 40 }, headerFont (10.0f, 0), dimRed, juce::Justification::centredLeft);
-    headerText (g, model.presetName.toUpperCase(), { 448, 25, 136, 40 }, headerFont (12.5f, 1), accentCoral,
-                juce::Justification::centred);
-    headerText (g, juce::String (juce::CharPointer_UTF8 ("◂ ▸")), { 600, 25, 30, 40 },
-                headerFont (11.0f, 0), dimRed, juce::Justification::centred);
+    if (fixed)
+        drawDisplay (g, { 404, 25, 230, 40 }, 10.0f);
+    if (live)
+    {
+        const auto number = "P" + juce::String (presetIndexOf (model.presetName) + 1).paddedLeft ('0', 2);
+        headerText (g, number, { 414, 25, 40, 40 }, headerFont (10.0f, 0), dimRed, juce::Justification::centredLeft);
+        headerText (g, model.presetName.toUpperCase(), { 448, 25, 136, 40 }, headerFont (12.5f, 1), accentCoral,
+                    juce::Justification::centred);
+    }
+    if (fixed)
+        headerText (g, juce::String (juce::CharPointer_UTF8 ("◂ ▸")), { 600, 25, 30, 40 }, headerFont (11.0f, 0), dimRed,
+                    juce::Justification::centred);
 }
 
-void paintStylePlate (juce::Graphics& g, const pl::Model& model)
+void paintStylePlate (juce::Graphics& g, const pl::Model& model, bool fixed, bool live)
 {
-    drawPlate (g, { 642, 25, 140, 40 }, false);
-    headerText (g, "ESTILO", { 654, 25, 50, 40 }, headerFont (9.0f, 1, 1.5f / 9.0f), textGrey,
-                juce::Justification::centredLeft);
-    headerText (g, styleName (model.style) + juce::String (juce::CharPointer_UTF8 (" ▾")), { 702, 25, 74, 40 },
-                headerFont (12.0f, 2), textWhite, juce::Justification::centredLeft);
+    if (fixed)
+    {
+        drawPlate (g, { 642, 25, 140, 40 }, false);
+        headerText (g, "ESTILO", { 654, 25, 50, 40 }, headerFont (9.0f, 1, 1.5f / 9.0f), textGrey,
+                    juce::Justification::centredLeft);
+    }
+    if (live)
+        headerText (g, styleName (model.style) + juce::String (juce::CharPointer_UTF8 (" ▾")), { 702, 25, 74, 40 },
+                    headerFont (12.0f, 2), textWhite, juce::Justification::centredLeft);
 }
 
-void paintTempo (juce::Graphics& g, float bpm, bool playing)
+// The wells are fixed, what they show is not.
+void paintTempo (juce::Graphics& g, float bpm, bool playing, bool fixed, bool live)
 {
-    drawDisplay (g, { 928, 25, 140, 40 }, 10.0f);
+    if (fixed)
+        drawDisplay (g, { 928, 25, 140, 40 }, 10.0f);
+    if (! live)
+        return;
     drawLed (g, 944.0f, 45.0f, playing, accentRed, 3.0f);
     drawText (g, juce::String (bpm, 2), { 956, 25, 64, 40 }, 14.0f, 1, accentCoral, juce::Justification::centredLeft, 0.0f);
     headerText (g, playing ? "BPM SYNC" : "BPM DAW", { 1016, 25, 52, 40 }, headerFont (8.5f, 0), dimRed,
                 juce::Justification::centredLeft);
 }
 
-void paintKey (juce::Graphics& g, bool autoKey, int root, bool minor)
+void paintKey (juce::Graphics& g, bool autoKey, int root, bool minor, bool fixed, bool live)
 {
-    drawDisplay (g, { 1076, 25, 114, 40 }, 10.0f);
+    if (fixed)
+        drawDisplay (g, { 1076, 25, 114, 40 }, 10.0f);
+    if (! live)
+        return;
     const auto name = juce::String (keyNoteNames[((root % 12) + 12) % 12]) + (minor ? " MIN" : " MAJ");
     headerText (g, name, { 1088, 25, 64, 40 }, headerFont (13.5f, 1), accentCoral, juce::Justification::centredLeft);
     headerText (g, autoKey ? "AUTO" : "FIJO", { 1150, 25, 40, 40 }, headerFont (8.5f, 0), dimRed,
@@ -156,33 +178,48 @@ void paintLogoBox (juce::Graphics& g, const juce::Image& logo)
 }
 } // namespace
 
-void Content::paintHeader (juce::Graphics& g, const pl::Model& model)
+void Content::paintHeader (juce::Graphics& g, const pl::Model& model, Layer layer)
 {
-    paintStrip (g);
-    paintWordmark (g);
-    paintModeTabs (g, (int) model.mode);
-    paintPresetBox (g, model);
-    paintStylePlate (g, model);
+    const bool fixed = drawsFixed (layer), live = drawsLive (layer);
+    if (fixed)
+    {
+        paintStrip (g);
+        paintWordmark (g);
+    }
+    paintModeTabs (g, (int) model.mode, fixed, live);
+    paintPresetBox (g, model, fixed, live);
+    paintStylePlate (g, model, fixed, live);
 
-    drawPlate (g, { 790, 25, 128, 40 }, true);
-    drawText (g, juce::String (juce::CharPointer_UTF8 ("◎ GENERAR")), { 790, 25, 128, 40 }, 12.0f, 2,
-              juce::Colour (0xffffffff), juce::Justification::centred, 2.0f);
+    if (fixed)
+    {
+        drawPlate (g, { 790, 25, 128, 40 }, true);
+        drawText (g, juce::String (juce::CharPointer_UTF8 ("◎ GENERAR")), { 790, 25, 128, 40 }, 12.0f, 2,
+                  juce::Colour (0xffffffff), juce::Justification::centred, 2.0f);
+    }
 
-    paintTempo (g, processor.hostBpm.load(), processor.hostPlaying.load());
+    paintTempo (g, processor.hostBpm.load(), processor.hostPlaying.load(), fixed, live);
 
     // The detected key travels as one value, so its root and mode always belong together.
     const auto detected = processor.detectedKey();
     paintKey (g, model.autoKey, model.autoKey ? detected.root : (int) model.keyRoot,
-              model.autoKey ? detected.minor : model.keyMinor);
+              model.autoKey ? detected.minor : model.keyMinor, fixed, live);
 
-    drawPlate (g, { 1198, 25, 40, 40 }, false);
-    drawPlate (g, { 1244, 25, 40, 40 }, false);
+    if (fixed)
+    {
+        drawPlate (g, { 1198, 25, 40, 40 }, false);
+        drawPlate (g, { 1244, 25, 40, 40 }, false);
+    }
     // Grey says there is nothing to undo; the button still takes the click.
-    headerText (g, juce::String (juce::CharPointer_UTF8 ("↶")), { 1198, 25, 40, 40 }, headerFont (18.0f, 0),
-                processor.canUndo() ? textWhite : textGrey, juce::Justification::centred);
-    paintGearIcon (g, 1264.0f, 45.0f);
-
-    paintLogoBox (g, logo);
+    if (live)
+        headerText (g, juce::String (juce::CharPointer_UTF8 ("↶")), { 1198, 25, 40, 40 }, headerFont (18.0f, 0),
+                    processor.canUndo() ? textWhite : textGrey, juce::Justification::centred);
+    if (fixed)
+    {
+        paintGearIcon (g, 1264.0f, 45.0f);
+        paintLogoBox (g, logo);
+    }
+    if (! live)
+        return;
 
     // The arrows come before the preset box, so they win where the two would meet.
     addHitZone ({ 189, 28, 101, 34 }, [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.mode = PlayMode::sequencer; }); });

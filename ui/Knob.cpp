@@ -1,5 +1,6 @@
 #include "Knob.h"
 #include "Paint.h"
+#include "PixelLayer.h"
 
 namespace plui
 {
@@ -104,14 +105,55 @@ void Knob::paint (juce::Graphics& g)
     const float cx = (float) getWidth() / 2.0f, cy = d / 2.0f + 2.0f, r = d / 2.0f - 4.0f;
     const float valueAngle = startAngle + v * travel;
 
-    // Track, then the value arc with its glow.
-    g.setColour (juce::Colour (0xff0b0c0e));
-    g.strokePath (arc (cx, cy, r, startAngle, startAngle + travel), roundStroke (4.0f));
+    // Two pictures hold what the value never moves: the track under the value arc, and the
+    // ticks and body over it. Without an exact device transform they are drawn each time.
+    bool exact = false;
+    deviceTransform (g, &exact);
+    const juce::Rectangle<int> dial (0, 0, getWidth(), juce::jmin (getHeight(), diameter + 4));
+    const auto key = (juce::int64) diameter;
+    if (exact)
+        track.draw (g, dial, key, false, [this] (juce::Graphics& layer) { paintTrack (layer); });
+    else
+        paintTrack (g);
+
+    // The value arc with its glow.
     const auto valueArc = arc (cx, cy, r, startAngle, valueAngle);
     g.setColour (colour.withAlpha ((juce::uint8) 0x4c));
     g.strokePath (valueArc, roundStroke (8.0f));
     g.setColour (colour);
     g.strokePath (valueArc, roundStroke (4.0f));
+
+    if (exact)
+        body.draw (g, dial, key, false, [this] (juce::Graphics& layer) { paintBody (layer); });
+    else
+        paintBody (g);
+
+    // Pointer.
+    const float r2 = d * 0.34f, r3 = r2 * 0.64f;
+    g.setColour (colour);
+    g.drawLine ({ polar (cx, cy, 0.35f * r3, valueAngle), polar (cx, cy, r2 - 3.0f, valueAngle) }, 3.0f);
+
+    if (showText)
+    {
+        const float w = (float) getWidth();
+        drawText (g, valueText ? valueText() : juce::String(), { 0.0f, d + 4.0f, w, 16.0f }, 12.0f, 2, textWhite,
+                  juce::Justification::centred, 0.0f);
+        drawText (g, label, { 0.0f, d + 21.0f, w, 13.0f }, 9.0f, 1, textGrey, juce::Justification::centred, 1.8f);
+    }
+}
+
+void Knob::paintTrack (juce::Graphics& g) const
+{
+    const float d = (float) diameter;
+    const float cx = (float) getWidth() / 2.0f, cy = d / 2.0f + 2.0f, r = d / 2.0f - 4.0f;
+    g.setColour (juce::Colour (0xff0b0c0e));
+    g.strokePath (arc (cx, cy, r, startAngle, startAngle + travel), roundStroke (4.0f));
+}
+
+void Knob::paintBody (juce::Graphics& g) const
+{
+    const float d = (float) diameter;
+    const float cx = (float) getWidth() / 2.0f, cy = d / 2.0f + 2.0f, r = d / 2.0f - 4.0f;
 
     // Eleven ticks (visible only on dials large enough for them to clear the rim).
     g.setColour (juce::Colour (0xff555a63));
@@ -121,7 +163,7 @@ void Knob::paint (juce::Graphics& g)
         g.drawLine ({ polar (cx, cy, r - 7.0f, a), polar (cx, cy, r - 11.0f, a) }, 1.0f);
     }
 
-    // Body: rim, knurled skirt of 48 shaded segments, cap.
+    // Rim, knurled skirt of 48 shaded segments, cap.
     const float r2 = d * 0.34f;
     g.setColour (juce::Colour (0xff0b0c0e));
     g.fillEllipse (cx - (r2 + 2.0f), cy - (r2 + 2.0f), 2.0f * (r2 + 2.0f), 2.0f * (r2 + 2.0f));
@@ -139,17 +181,5 @@ void Knob::paint (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3b3f46), cx - 0.3f * r3, cy - 0.4f * r3,
                                              juce::Colour (0xff16181c), cx + r3, cy + r3, true));
     g.fillEllipse (cx - r3, cy - r3, 2.0f * r3, 2.0f * r3);
-
-    // Pointer.
-    g.setColour (colour);
-    g.drawLine ({ polar (cx, cy, 0.35f * r3, valueAngle), polar (cx, cy, r2 - 3.0f, valueAngle) }, 3.0f);
-
-    if (showText)
-    {
-        const float w = (float) getWidth();
-        drawText (g, valueText ? valueText() : juce::String(), { 0.0f, d + 4.0f, w, 16.0f }, 12.0f, 2, textWhite,
-                  juce::Justification::centred, 0.0f);
-        drawText (g, label, { 0.0f, d + 21.0f, w, 13.0f }, 9.0f, 1, textGrey, juce::Justification::centred, 1.8f);
-    }
 }
 } // namespace plui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PixelLayer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -41,8 +43,12 @@ public:
 
 private:
     float currentValue() const;
+    void paintTrack (juce::Graphics& g) const;
+    void paintBody (juce::Graphics& g) const;
     void begin() const;
     void end() const;
+
+    PixelLayer track, body; // what the value never moves, under and over the value arc
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };

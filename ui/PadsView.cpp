@@ -87,28 +87,38 @@ void paintPad (juce::Graphics& g, const Content& content, const pl::Model& model
 }
 } // namespace
 
-void Content::paintPadsView (juce::Graphics& g, const pl::Model& model)
+// The pads glow with their meters and are all live; the caption (well below the last row)
+// and the pills' faces are fixed.
+void Content::paintPadsView (juce::Graphics& g, const pl::Model& model, Layer layer)
 {
-    paintSectionTitle (g, 328.0f, 108.0f, utf8 ("SAMPLER · ") + juce::String ((int) model.numSteps) + " PADS");
-    drawChip (g, { 920.0f, 106.0f, 78.0f, 18.0f },
-              utf8 ("C3 → ") + padNoteNames[juce::jlimit (0, pl::maxSteps - 1, (int) model.numSteps - 1)], textWhite);
+    const bool fixed = drawsFixed (layer), live = drawsLive (layer);
+    if (live)
+    {
+        paintSectionTitle (g, 328.0f, 108.0f, utf8 ("SAMPLER · ") + juce::String ((int) model.numSteps) + " PADS");
+        drawChip (g, { 920.0f, 106.0f, 78.0f, 18.0f },
+                  utf8 ("C3 → ") + padNoteNames[juce::jlimit (0, pl::maxSteps - 1, (int) model.numSteps - 1)], textWhite);
 
-    for (int i = 0; i < pl::maxSteps; ++i)
-        paintPad (g, *this, model, i, processor.padMeters[i].load());
+        for (int i = 0; i < pl::maxSteps; ++i)
+            paintPad (g, *this, model, i, processor.padMeters[i].load());
+    }
 
-    drawText (g, "MODO", { 328.0f, 614.0f, 60.0f, 34.0f }, 9.0f, 1, textGrey, juce::Justification::centredLeft, 2.0f);
+    if (fixed)
+        drawText (g, "MODO", { 328.0f, 614.0f, 60.0f, 34.0f }, 9.0f, 1, textGrey, juce::Justification::centredLeft, 2.0f);
 
     constexpr const char* modeTexts[] = { "One-shot", "Gate", "Loop" };
     for (int j = 0; j < 3; ++j)
     {
         const Rect area (376.0f + 104.0f * (float) j, 614.0f, 98.0f, 34.0f);
-        drawPill (g, area, modeTexts[j], (int) model.padMode == j, accentRed, true, 11.0f);
-        addHitZone (area, [this, j] (const juce::MouseEvent&) { edit ([j] (pl::Model& m) { m.padMode = (PadMode) j; }); });
+        drawPill (g, area, modeTexts[j], (int) model.padMode == j, accentRed, true, 11.0f, layer);
+        if (live)
+            addHitZone (area, [this, j] (const juce::MouseEvent&) { edit ([j] (pl::Model& m) { m.padMode = (PadMode) j; }); });
     }
 
     const Rect velocity (856.0f, 614.0f, 128.0f, 34.0f), choke (990.0f, 614.0f, 122.0f, 34.0f);
-    drawPill (g, velocity, utf8 ("Fuerza → Vol"), model.velocity, accentRed, true, 11.0f);
-    drawPill (g, choke, "Choke (mono)", model.choke, accentRed, true, 11.0f);
+    drawPill (g, velocity, utf8 ("Fuerza → Vol"), model.velocity, accentRed, true, 11.0f, layer);
+    drawPill (g, choke, "Choke (mono)", model.choke, accentRed, true, 11.0f, layer);
+    if (! live)
+        return;
     addHitZone (velocity, [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.velocity = ! m.velocity; }); });
     addHitZone (choke, [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.choke = ! m.choke; }); });
 

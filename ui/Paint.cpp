@@ -94,12 +94,17 @@ void drawLed (juce::Graphics& g, float cx, float cy, bool on, juce::Colour colou
 }
 
 void drawPill (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, bool selected,
-               juce::Colour accent, bool withLed, float textHeight)
+               juce::Colour accent, bool withLed, float textHeight, Layer layer)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    g.setGradientFill (vertical (pillTop, pillBottom, area));
-    g.fillRoundedRectangle (area, 9.0f);
+    if (drawsFixed (layer))
+    {
+        g.setGradientFill (vertical (pillTop, pillBottom, area));
+        g.fillRoundedRectangle (area, 9.0f);
+    }
+    if (! drawsLive (layer))
+        return;
     g.setColour (selected ? accent.withAlpha ((juce::uint8) 0x73) : pillOutline);
     g.drawRoundedRectangle (area.reduced (0.5f), 9.0f, 1.0f);
 

@@ -26,6 +26,18 @@ inline const juce::Colour pillBottom { 0xff1a1c20 };   // bottom of pills and sw
 inline const juce::Colour pillOutline { 0xff363a42 };  // unselected pill or switch
 inline const juce::Colour plateOutline { 0xff3a3e47 }; // cold plate, idle pads
 
+// What a painter draws: everything; only what never changes from one frame to the next (the
+// fixed layer, painted once into a picture); or only the rest, drawn over that picture.
+enum class Layer
+{
+    all,
+    fixed,
+    live
+};
+
+inline bool drawsFixed (Layer layer) { return layer != Layer::live; }
+inline bool drawsLive (Layer layer) { return layer != Layer::fixed; }
+
 // One line of Poppins (weight 0 Regular, 1 Medium, 2 Bold) without ellipsis; tracking adds
 // about that many pixels between characters. Symbols Poppins lacks fall back (kelv::drawText).
 void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height, int weight,
@@ -38,8 +50,9 @@ void drawScrew (juce::Graphics& g, float cx, float cy); // [message thread]
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> area); // [message thread]
 void drawDisplay (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize); // [message thread]
 void drawLed (juce::Graphics& g, float cx, float cy, bool on, juce::Colour colour, float radius); // [message thread]
+// A pill's face is the same whatever it shows: the fixed layer has it, the live one the rest.
 void drawPill (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, bool selected,
-               juce::Colour accent, bool withLed, float textHeight); // [message thread]
+               juce::Colour accent, bool withLed, float textHeight, Layer layer = Layer::all); // [message thread]
 void drawChip (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, juce::Colour colour); // [message thread]
 void drawPlate (juce::Graphics& g, juce::Rectangle<float> area, bool hot); // [message thread]
 

@@ -63,31 +63,40 @@ void buttonFace (juce::Graphics& g, juce::Rectangle<float> area)
 }
 } // namespace
 
-void Content::paintDrumView (juce::Graphics& g, const pl::Model& model)
+// Fixed: the chips, the disc, the hub, the captions, the bank buttons' faces and the shortcut
+// buttons. The disc lies clear of the title, and the hub (radius 139 with its rim) clear of
+// the segments (from 149) and the needle (from 144), so both stay fixed.
+void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer layer)
 {
+    const bool fixed = drawsFixed (layer), live = drawsLive (layer);
     const int n = juce::jmin ((int) model.numSteps, pl::maxSteps);
     const auto& bank = model.playingBank();
     const int selected = model.selectedStep;
     const int current = processor.currentStep.load();
     const float phase = processor.loopPhase.load();
 
-    paintSectionTitle (g, 328.0f, 108.0f, utf8 ("TAMBOR · ") + juce::String ((int) model.numSteps) + " SHOTS");
+    if (live)
+        paintSectionTitle (g, 328.0f, 108.0f, utf8 ("TAMBOR · ") + juce::String ((int) model.numSteps) + " SHOTS");
 
-    // Always shown: they explain the two bar colours.
-    drawChip (g, { 990.0f, 106.0f, 74.0f, 18.0f }, utf8 ("● ADELANTE"), accentRed);
-    drawChip (g, { 1070.0f, 106.0f, 60.0f, 18.0f }, utf8 ("◄ REVERSA"), accentCyan);
+    if (fixed)
+    {
+        // Always shown: they explain the two bar colours.
+        drawChip (g, { 990.0f, 106.0f, 74.0f, 18.0f }, utf8 ("● ADELANTE"), accentRed);
+        drawChip (g, { 1070.0f, 106.0f, 60.0f, 18.0f }, utf8 ("◄ REVERSA"), accentCyan);
 
-    const juce::Rectangle<float> disc (442.0f, 118.0f, 556.0f, 556.0f);
-    g.setColour (juce::Colour (0xff0c0d10));
-    g.fillEllipse (disc);
-    g.setColour (juce::Colour (0xff2c3038));
-    g.drawEllipse (disc, 2.0f);
+        const juce::Rectangle<float> disc (442.0f, 118.0f, 556.0f, 556.0f);
+        g.setColour (juce::Colour (0xff0c0d10));
+        g.fillEllipse (disc);
+        g.setColour (juce::Colour (0xff2c3038));
+        g.drawEllipse (disc, 2.0f);
+    }
 
     const int bars = std::max (4, 144 / std::max (8, n));
     const float peakMax = peaks.empty() ? 0.0001f : std::max (0.0001f, *std::max_element (peaks.begin(), peaks.end()));
     const int peakCount = (int) peaks.size();
 
-    for (int i = 0; i < n; ++i)
+    // The segments, their bars, numbers, tags and LEDs are all live.
+    for (int i = 0; live && i < n; ++i)
     {
         const auto& step = bank[(size_t) i];
         const bool isSelected = i == selected;
@@ -150,26 +159,30 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model)
         drawLed (g, led.x, led.y, playing, accentRed, 3.2f);
     }
 
-    if (current >= 0)
+    if (current >= 0 && live)
     {
         const float angle = phase * juce::MathConstants<float>::twoPi;
         g.setColour (juce::Colour (0xd9ffffff));
         g.drawLine ({ onRing (144.0f, angle), onRing (282.0f, angle) }, 2.0f);
     }
 
-    // The MIX knob sits on this disc.
-    const juce::Rectangle<float> hub (582.0f, 258.0f, 276.0f, 276.0f);
-    g.setGradientFill ({ juce::Colour (0xff3a3e46), 680.0f, 346.0f, juce::Colour (0xff121418), 840.0f, 516.0f, true });
-    g.fillEllipse (hub);
-    g.setColour (juce::Colours::black);
-    g.drawEllipse (hub, 2.0f);
+    if (fixed)
+    {
+        // The MIX knob sits on this disc.
+        const juce::Rectangle<float> hub (582.0f, 258.0f, 276.0f, 276.0f);
+        g.setGradientFill ({ juce::Colour (0xff3a3e46), 680.0f, 346.0f, juce::Colour (0xff121418), 840.0f, 516.0f, true });
+        g.fillEllipse (hub);
+        g.setColour (juce::Colours::black);
+        g.drawEllipse (hub, 2.0f);
+    }
 
-    if (model.live && ! processor.loopCaptured.load())
+    if (live && model.live && ! processor.loopCaptured.load())
         drawText (g, "Dale PLAY: captura 1 vuelta", { 610.0f, 488.0f, 220.0f, 14.0f }, 9.5f, 1, accentOrange,
                   juce::Justification::centred, 0.0f);
 
-    drawText (g, utf8 ("VARIACIÓN"), { 328.0f, 628.0f, 120.0f, 12.0f }, 9.0f, 1, textGrey,
-              juce::Justification::centredLeft, 2.0f);
+    if (fixed)
+        drawText (g, utf8 ("VARIACIÓN"), { 328.0f, 628.0f, 120.0f, 12.0f }, 9.0f, 1, textGrey,
+                  juce::Justification::centredLeft, 2.0f);
 
     for (int i = 0; i < pl::numBanks; ++i)
     {
@@ -177,7 +190,10 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model)
         const bool on = i == model.currentBank; // unclamped: a stray bank index lights none
         const juce::Rectangle<float> face (x, buttonTop, 38.0f, buttonHeight);
         const juce::Rectangle<float> edge (x + 0.5f, buttonTop + 0.5f, 37.0f, 33.0f);
-        buttonFace (g, face);
+        if (fixed)
+            buttonFace (g, face);
+        if (! live)
+            continue;
         g.setColour (on ? accentRed.withAlpha ((juce::uint8) 0x73) : pillOutline);
         g.drawRoundedRectangle (edge, 9.0f, 1.0f);
         drawText (g, juce::String::charToString ((juce::juce_wchar) ('A' + i)), { x + 11.0f, buttonTop, 23.0f, buttonHeight },
@@ -190,11 +206,14 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model)
         addHitZone (face, [this, i] (const juce::MouseEvent&) { edit ([i] (pl::Model& m) { m.currentBank = i; }); });
     }
 
-    auto shortcutsFont = kelv::SharedGfx::font (9.0f, 1);
-    shortcutsFont.setExtraKerningFactor (2.0f / 9.0f);
-    g.setFont (shortcutsFont);
-    g.setColour (textGrey);
-    kelv::drawText (g, "ATAJOS", { 900.0f, 628.0f, 212.0f, 12.0f }, juce::Justification::centredRight);
+    if (fixed)
+    {
+        auto shortcutsFont = kelv::SharedGfx::font (9.0f, 1);
+        shortcutsFont.setExtraKerningFactor (2.0f / 9.0f);
+        g.setFont (shortcutsFont);
+        g.setColour (textGrey);
+        kelv::drawText (g, "ATAJOS", { 900.0f, 628.0f, 212.0f, 12.0f }, juce::Justification::centredRight);
+    }
 
     // Laid out from the right edge leftwards, 6 units apart.
     struct Shortcut
@@ -212,11 +231,16 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model)
         const float w = shortcut.width, x = right - w;
         right = x - 6.0f;
         const juce::Rectangle<float> face (x, buttonTop, w, buttonHeight);
-        buttonFace (g, face);
-        g.setColour (pillOutline);
-        g.drawRoundedRectangle ({ x + 0.5f, buttonTop + 0.5f, std::max (0.0f, w - 1.0f), 33.0f }, 9.0f, 1.0f);
-        drawText (g, shortcut.label, { x + 11.0f, buttonTop, w - 15.0f, buttonHeight }, 11.0f, 1, textDim,
-                  juce::Justification::centred, 0.0f);
+        if (fixed)
+        {
+            buttonFace (g, face);
+            g.setColour (pillOutline);
+            g.drawRoundedRectangle ({ x + 0.5f, buttonTop + 0.5f, std::max (0.0f, w - 1.0f), 33.0f }, 9.0f, 1.0f);
+            drawText (g, shortcut.label, { x + 11.0f, buttonTop, w - 15.0f, buttonHeight }, 11.0f, 1, textDim,
+                      juce::Justification::centred, 0.0f);
+        }
+        if (! live)
+            continue;
         const int op = shortcut.operation;
         addHitZone (face, [this, op] (const juce::MouseEvent&)
         {

@@ -1,4 +1,5 @@
 #include "PanelRig.h"
+#include "Pixels.h"
 
 namespace editor_testing
 {
@@ -75,7 +76,12 @@ PanelRig::PanelRig (bool standalone)
 
 Recording PanelRig::paint()
 {
-    return record (plui::Content::designWidth, plui::Content::designHeight,
-                   [this] (juce::Graphics& g) { content->paintEntireComponent (g, false); });
+    const auto paintPanel = [this] (juce::Graphics& g) { content->paintEntireComponent (g, false); };
+    const auto shown = record (plui::Content::designWidth, plui::Content::designHeight, paintPanel);
+    content->cacheFixedLayer = false;
+    auto drawn = record (plui::Content::designWidth, plui::Content::designHeight, paintPanel);
+    content->cacheFixedLayer = true;
+    EXPECT_TRUE (imagesNear (shown.image, drawn.image)) << "the panel through its fixed layer and drawn in full";
+    return drawn;
 }
 } // namespace editor_testing

@@ -42,7 +42,9 @@ struct PanelRig
 {
     explicit PanelRig (bool standalone = false);
 
-    // Paints the panel once into an image at scale 1.0, which also registers its zones.
+    // Paints the panel into an image at scale 1.0, which also registers its zones. The
+    // recording draws everything call by call (the fixed layer's picture would hide its
+    // calls); the paint a window gets, through that picture, must give the same pixels.
     Recording paint();
 
     int undoCount() { return processor->readModel ([this] (const pl::Model&) { return (int) processor->edits.undoStack.size(); }); }

@@ -1,6 +1,7 @@
 #include "Pixels.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace editor_testing
 {
@@ -42,6 +43,38 @@ int countPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::
         for (int x = area.getX(); x < area.getRight(); ++x)
             count += isNear (pixelAt (image, x, y), colour, tolerance) ? 1 : 0;
     return count;
+}
+
+testing::AssertionResult imagesNear (const juce::Image& a, const juce::Image& b, int tolerance, int allowedOff)
+{
+    if (a.getBounds() != b.getBounds())
+        return testing::AssertionFailure() << "the sizes differ: " << a.getBounds().toString() << " and "
+                                           << b.getBounds().toString();
+
+    // Whole rows first: most of them are equal byte for byte.
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    int off = 0, largest = 0;
+    juce::String first;
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        if (da.pixelFormat == db.pixelFormat
+            && std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) == 0)
+            continue;
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = da.getPixelColour (x, y), q = db.getPixelColour (x, y);
+            const int d = juce::jmax (std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
+                                      std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()));
+            largest = juce::jmax (largest, d);
+            if (d > tolerance && off++ == 0)
+                first = "(" + juce::String (x) + ", " + juce::String (y) + ") is " + p.toDisplayString (true) + " and "
+                        + q.toDisplayString (true);
+        }
+    }
+    if (off <= allowedOff)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << off << " pixels differ by more than " << tolerance << " (at most " << largest
+                                       << "), first " << first.toStdString();
 }
 
 juce::Rectangle<int> boundsOfPixelsNotNear (const juce::Image& image, juce::Colour colour, int tolerance)

@@ -19,4 +19,9 @@ int countPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::
 
 // The smallest rectangle holding every pixel that is not near the colour (empty when none is).
 juce::Rectangle<int> boundsOfPixelsNotNear (const juce::Image& image, juce::Colour colour, int tolerance = 0); // [message thread]
+
+// Two images of one size alike: no more than allowedOff pixels with a channel off by more than
+// tolerance. Names how many are, the largest difference and the first such pixel.
+testing::AssertionResult imagesNear (const juce::Image& a, const juce::Image& b, int tolerance = 0,
+                                     int allowedOff = 0); // [message thread]
 } // namespace editor_testing
