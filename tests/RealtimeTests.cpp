@@ -276,7 +276,8 @@ TEST (Realtime, AFailedPrepareKeepsTheEarlierPreparationWhole)
         juce::MidiBuffer midi;
         bool finite = true;
         resetCounts();
-        for (int b = 0; b < 400; ++b)
+        // A loop completed at beat 4 plays from beat 8 on, or a later boundary on a busy machine.
+        for (int b = 0; b < 800; ++b)
         {
             run.block (buffer, midi);
             finite = finite && allFinite (buffer);
