@@ -1,0 +1,132 @@
+#pragma once
+
+// Audio written in every format, grid settings and the checks shared by the file loading tests.
+#include "Analysis.h"
+#include "PlimoProcessor.h"
+#include "TestHelpers.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace testing_support::file_loading
+{
+// Named directly by the tests.
+using testing_support::allFinite;
+using testing_support::processBlocks;
+using testing_support::TempFolder;
+using testing_support::writeWav;
+
+inline constexpr double twoPi = 6.283185307179586;
+
+inline juce::AudioBuffer<float> constant (int channels, int n, float value)
+{
+    juce::AudioBuffer<float> b (channels, n);
+    for (int ch = 0; ch < channels; ++ch)
+        juce::FloatVectorOperations::fill (b.getWritePointer (ch), value, n);
+    return b;
+}
+
+inline juce::AudioBuffer<float> sines (int channels, int n, double rate, std::initializer_list<double> freqs,
+                                       float amp = 0.3f)
+{
+    juce::AudioBuffer<float> b (channels, n);
+    for (int i = 0; i < n; ++i)
+    {
+        double v = 0.0;
+        for (double f : freqs)
+            v += amp * std::sin (twoPi * f * i / rate);
+        for (int ch = 0; ch < channels; ++ch)
+            b.setSample (ch, i, (float) v);
+    }
+    return b;
+}
+
+inline juce::File writeWith (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio,
+                             double rate, int bits, int quality = 0)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream.get(), rate, (unsigned) audio.getNumChannels(), bits, {}, quality));
+    if (writer != nullptr)
+    {
+        stream.release();
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+    return file;
+}
+
+inline juce::File writeAiff (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    juce::AiffAudioFormat aiff;
+    return writeWith (aiff, file, audio, rate, 16);
+}
+
+inline void setGrid (PlimoProcessor& p, int division, int steps)
+{
+    p.applyEdit (
+        [division, steps] (pl::Model& m)
+        {
+            m.division = division;
+            m.numSteps = steps;
+        },
+        false);
+}
+
+// Everything a refused load must leave as it was.
+struct Observed
+{
+    explicit Observed (const PlimoProcessor& p)
+        : model (p.model()), undo (p.edits.undoStack.size()), buffer (p.file.fileBuffer.get()),
+          generation (p.snapshotGeneration.load()), baseName (p.file.fileBaseName), nameBpm (p.file.fileNameBpm),
+          rate (p.file.fileSampleRate), chopLength (p.file.fileChops.length), chopBuffer (p.file.fileChops.buffer)
+    {
+    }
+    bool operator== (const Observed& o) const
+    {
+        return model == o.model && undo == o.undo && buffer == o.buffer && generation == o.generation
+               && baseName == o.baseName && nameBpm == o.nameBpm && rate == o.rate && chopLength == o.chopLength
+               && chopBuffer == o.chopBuffer;
+    }
+    pl::Model model;
+    size_t undo;
+    const void* buffer;
+    int generation;
+    juce::String baseName;
+    double nameBpm, rate;
+    int chopLength;
+    const void* chopBuffer;
+};
+
+// The tuning the file chop computation should give chop j, from the loaded audio.
+inline float expectedTuning (const PlimoProcessor& p, int j, int root, bool minor)
+{
+    const auto& b = *p.file.fileBuffer;
+    const int n = b.getNumSamples();
+    std::vector<float> mono ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        mono[(size_t) i] = (b.getSample (0, i) + b.getSample (1, i)) * 0.5f;
+    const int start = p.file.fileChops.starts[j];
+    const int len = std::min (p.file.fileChops.lengths[j], n - start);
+    const double pitch = len > 512 ? estimateSamplePitch (mono.data() + start, len, p.file.fileSampleRate) : -1.0;
+    return nearestScaleOffset (pitch, root, minor);
+}
+
+inline juce::MemoryBlock bytesOf (const juce::File& f)
+{
+    juce::MemoryBlock block;
+    f.loadFileAsData (block);
+    return block;
+}
+
+inline size_t findChunk (const juce::MemoryBlock& data, const char* id)
+{
+    const auto* bytes = static_cast<const char*> (data.getData());
+    for (size_t i = 12; i + 4 <= data.getSize(); ++i)
+        if (std::memcmp (bytes + i, id, 4) == 0)
+            return i;
+    return 0;
+}
+} // namespace testing_support::file_loading
