@@ -46,46 +46,69 @@ namespace
 }
 
 //==============================================================================
-void computeChroma (double chroma[12], const float* samples, int count, double sampleRate)
+void computeChroma (double chroma[12], const float* samples, int count, double sampleRate, const StopRequest& stop)
 {
     constexpr int order = 12;
     constexpr int size = 1 << order;
+    constexpr int firstBin = 3, lastBin = size / 2 - 2;
 
     if (chroma == nullptr || samples == nullptr || count < size || ! isUsableRate (sampleRate))
         return;
 
-    juce::dsp::FFT fft (order);
+    // The pitch class each bin votes for, -1 outside 150 Hz to 4 kHz.
+    std::vector<int> pitchClass ((size_t) size / 2, -1);
+    for (int i = firstBin; i <= lastBin; ++i)
+    {
+        const double f = i * sampleRate / 4096.0;
+        if (! (f >= 150.0 && f <= 4000.0))
+            continue;
+        const int note = (int) std::nearbyint (12.0 * std::log2 (f / 440.0) + 69.0);
+        pitchClass[(size_t) i] = ((note % 12) + 12) % 12;
+    }
+
+    // One transform for the whole call: making one plans it (FFTW's planner, which JUCE
+    // serialises between threads), running it only reads the plan.
+    const juce::dsp::FFT fft (order);
 
     std::vector<float> window ((size_t) size);
     for (int i = 0; i < size; ++i)
         window[(size_t) i] = 0.5f - 0.5f * std::cos ((float) i * 6.2831855f / (float) (size - 1));
 
+    // The transform reads the first size values and writes size / 2 + 1 complex bins.
     std::vector<float> buffer ((size_t) size * 2);
+    std::vector<double> power ((size_t) size / 2);
 
     for (int start = 0; start <= count - size; start += size)
     {
+        if (stopRequested (stop))
+            return;
+
         for (int i = 0; i < size; ++i)
             buffer[(size_t) i] = samples[start + i] * window[(size_t) i];
-        std::fill (buffer.begin() + size, buffer.end(), 0.0f);
 
-        fft.performFrequencyOnlyForwardTransform (buffer.data());
-        const float* magnitude = buffer.data();
+        fft.performRealOnlyForwardTransform (buffer.data(), true);
+
+        for (int i = firstBin - 1; i <= lastBin + 1; ++i)
+        {
+            const double re = buffer[(size_t) (2 * i)];
+            const double im = buffer[(size_t) (2 * i + 1)];
+            power[(size_t) i] = re * re + im * im;
+        }
 
         double frame[12] = {};
 
-        for (int i = 3; i <= 2046; ++i)
+        for (int i = firstBin; i <= lastBin; ++i)
         {
-            const double f = i * sampleRate / 4096.0;
-            if (! (f >= 150.0 && f <= 4000.0))
+            const int pc = pitchClass[(size_t) i];
+            if (pc < 0)
                 continue;
 
             // Only spectral peaks (plateaus included) vote, so window leakage does not smear.
-            const float m = magnitude[i];
-            if (magnitude[i - 1] > m || magnitude[i + 1] > m)
+            const double p = power[(size_t) i];
+            if (power[(size_t) i - 1] > p || power[(size_t) i + 1] > p)
                 continue;
 
-            const int note = (int) std::nearbyint (12.0 * std::log2 (f / 440.0) + 69.0);
-            frame[((note % 12) + 12) % 12] += (double) m * (double) m;
+            frame[pc] += p;
         }
 
         double largest = frame[0];
@@ -173,7 +196,8 @@ bool estimateKey (const double chroma[12], int& root, bool& minor)
 }
 
 //==============================================================================
-std::vector<int> detectTransients (const float* samples, int count, double sampleRate, int maxCount)
+std::vector<int> detectTransients (const float* samples, int count, double sampleRate, int maxCount,
+                                   const StopRequest& stop)
 {
     if (maxCount <= 0)
         return {};
@@ -190,6 +214,9 @@ std::vector<int> detectTransients (const float* samples, int count, double sampl
 
     for (int j = 0; j < numFrames; ++j)
     {
+        if (stopRequested (stop))
+            return {};
+
         const float* frame = samples + (size_t) j * frameSize;
         float sum = 0.0f;
         for (int i = 0; i < frameSize; ++i)
@@ -214,6 +241,8 @@ std::vector<int> detectTransients (const float* samples, int count, double sampl
 
     std::stable_sort (candidates.begin(), candidates.end(),
                       [] (const Candidate& a, const Candidate& b) { return a.strength > b.strength; });
+    if (stopRequested (stop))
+        return {};
 
     const int spacing = truncToInt (sampleRate * 0.06 / 256.0);
     std::vector<int> accepted;
@@ -246,14 +275,23 @@ std::vector<int> detectTransients (const float* samples, int count, double sampl
 }
 
 //==============================================================================
-void mixToMono (const juce::AudioBuffer<float>& audio, int n, std::vector<float>& mono)
+void mixToMono (const juce::AudioBuffer<float>& audio, int n, std::vector<float>& mono, const StopRequest& stop)
 {
+    constexpr int chunk = 1 << 16;
+
     n = juce::jlimit (0, audio.getNumSamples(), n);
     mono.resize ((size_t) n);
     if (n == 0 || audio.getNumChannels() < 1)
         return;
     const float* left = audio.getReadPointer (0);
     const float* right = audio.getReadPointer (audio.getNumChannels() > 1 ? 1 : 0);
-    for (int i = 0; i < n; ++i)
-        mono[(size_t) i] = (left[i] + right[i]) * 0.5f;
+    float* out = mono.data();
+    for (int from = 0; from < n; from += chunk)
+    {
+        if (stopRequested (stop))
+            return;
+        const int to = from + juce::jmin (chunk, n - from);
+        for (int i = from; i < to; ++i)
+            out[i] = (left[i] + right[i]) * 0.5f;
+    }
 }

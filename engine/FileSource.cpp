@@ -30,6 +30,16 @@ bool claimsMoreThanTheFileHolds (const juce::AudioFormatReader& reader)
     return (double) reader.lengthInSamples * bytesPerFrame > (double) total;
 }
 
+// A float file may hold NaN, infinities or absurd values; they would reach the voices'
+// filters and the reverb and stay there. Kept out of line: inlined at the end of the
+// reading, behind its many early returns, the compiler takes the scan for cold code and
+// leaves it unvectorised, several times slower.
+[[gnu::noinline]] void boundAudio (juce::AudioBuffer<float>& buffer, int n)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        shaping::boundSamples (buffer.getWritePointer (ch), n);
+}
+
 std::shared_ptr<juce::AudioBuffer<float>> readSamples (const juce::File& file, double& rate)
 {
     if (file.getFullPathName().isEmpty() || ! juce::File::isAbsolutePath (file.getFullPathName())
@@ -53,17 +63,15 @@ std::shared_ptr<juce::AudioBuffer<float>> readSamples (const juce::File& file, d
     if (n < minFileSamples)
         return nullptr;
 
+    // A successful read writes all n samples of both channels: a one-channel file's twice,
+    // zeros wherever the stream runs short. Only the guard behind them needs clearing.
     auto buffer = std::make_shared<juce::AudioBuffer<float>> (2, n + pl::guardSamples);
-    buffer->clear();
+    for (int ch = 0; ch < 2; ++ch)
+        buffer->clear (ch, n, pl::guardSamples);
     if (! reader->read (buffer.get(), 0, n, 0, true, true))
         return nullptr;
-    if (reader->numChannels == 1)
-        buffer->copyFrom (1, 0, *buffer, 0, 0, n);
 
-    // A float file may hold NaN, infinities or absurd values; they would reach the voices'
-    // filters and the reverb and stay there.
-    for (int ch = 0; ch < 2; ++ch)
-        shaping::boundSamples (buffer->getWritePointer (ch), n);
+    boundAudio (*buffer, n);
 
     // Report n samples but keep the zeros behind them: interpolation may look one
     // sample past the end.
