@@ -50,20 +50,23 @@ void computeChroma (double chroma[12], const float* samples, int count, double s
 {
     constexpr int order = 12;
     constexpr int size = 1 << order;
-    constexpr int firstBin = 3, lastBin = size / 2 - 2;
 
     if (chroma == nullptr || samples == nullptr || count < size || ! isUsableRate (sampleRate))
         return;
 
-    // The pitch class each bin votes for, -1 outside 150 Hz to 4 kHz.
-    std::vector<int> pitchClass ((size_t) size / 2, -1);
-    for (int i = firstBin; i <= lastBin; ++i)
+    // The pitch class each bin votes for. Bins 3 to 2046 may vote, those from 150 Hz to
+    // 4 kHz do: one run of bins, from lo to hi, empty when the rate leaves none.
+    int pitchClass[size / 2] {};
+    int lo = size / 2, hi = -1;
+    for (int i = 3; i <= size / 2 - 2; ++i)
     {
         const double f = i * sampleRate / 4096.0;
         if (! (f >= 150.0 && f <= 4000.0))
             continue;
         const int note = (int) std::nearbyint (12.0 * std::log2 (f / 440.0) + 69.0);
-        pitchClass[(size_t) i] = ((note % 12) + 12) % 12;
+        pitchClass[i] = ((note % 12) + 12) % 12;
+        lo = std::min (lo, i);
+        hi = std::max (hi, i);
     }
 
     // One transform for the whole call: making one plans it (FFTW's planner, which JUCE
@@ -88,7 +91,7 @@ void computeChroma (double chroma[12], const float* samples, int count, double s
 
         fft.performRealOnlyForwardTransform (buffer.data(), true);
 
-        for (int i = firstBin - 1; i <= lastBin + 1; ++i)
+        for (int i = lo - 1; i <= hi + 1; ++i)
         {
             const double re = buffer[(size_t) (2 * i)];
             const double im = buffer[(size_t) (2 * i + 1)];
@@ -97,18 +100,14 @@ void computeChroma (double chroma[12], const float* samples, int count, double s
 
         double frame[12] = {};
 
-        for (int i = firstBin; i <= lastBin; ++i)
+        for (int i = lo; i <= hi; ++i)
         {
-            const int pc = pitchClass[(size_t) i];
-            if (pc < 0)
-                continue;
-
             // Only spectral peaks (plateaus included) vote, so window leakage does not smear.
             const double p = power[(size_t) i];
             if (power[(size_t) i - 1] > p || power[(size_t) i + 1] > p)
                 continue;
 
-            frame[pc] += p;
+            frame[pitchClass[i]] += p;
         }
 
         double largest = frame[0];
@@ -209,22 +208,45 @@ std::vector<int> detectTransients (const float* samples, int count, double sampl
 
     // The last frame always leaves at least one sample after it.
     const int numFrames = (count - 1) / frameSize;
-    std::vector<float> flux ((size_t) numFrames);
-    float level = 0.0f;
 
-    for (int j = 0; j < numFrames; ++j)
+    // The energy of each frame, four frames in step: four sums, each still added in
+    // sample order, keep the adder busy where a single sum would wait on itself.
+    std::vector<float> flux ((size_t) numFrames);
+    const auto energy = [] (const float* frame)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < frameSize; ++i)
+            sum += frame[i] * frame[i];
+        return sum;
+    };
+
+    for (int j = 0; j < numFrames; j += 4)
     {
         if (stopRequested (stop))
             return {};
 
         const float* frame = samples + (size_t) j * frameSize;
-        float sum = 0.0f;
-        for (int i = 0; i < frameSize; ++i)
-            sum += frame[i] * frame[i];
+        if (numFrames - j < 4)
+        {
+            for (int f = j; f < numFrames; ++f, frame += frameSize)
+                flux[(size_t) f] = energy (frame);
+            break;
+        }
 
-        const float rms = std::sqrt (sum * (1.0f / 256.0f));
+        float sums[4] = {};
+        for (int i = 0; i < frameSize; ++i)
+            for (int f = 0; f < 4; ++f)
+                sums[f] += frame[f * frameSize + i] * frame[f * frameSize + i];
+        std::copy (std::begin (sums), std::end (sums), flux.begin() + j);
+    }
+
+    // The rise of each frame's level over the smoothed level before it.
+    float level = 0.0f;
+    for (auto& value : flux)
+    {
+        const float rms = std::sqrt (value * (1.0f / 256.0f));
         const float rise = rms - level;
-        flux[(size_t) j] = rise > 0.0f ? rise : 0.0f;   // NaN counts as no rise, keeping the sort below well-ordered
+        value = rise > 0.0f ? rise : 0.0f;   // NaN counts as no rise, keeping the sort below well-ordered
         level = 0.6f * rms + 0.4f * level;
     }
 

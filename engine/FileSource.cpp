@@ -34,10 +34,10 @@ bool claimsMoreThanTheFileHolds (const juce::AudioFormatReader& reader)
 // filters and the reverb and stay there. Kept out of line: inlined at the end of the
 // reading, behind its many early returns, the compiler takes the scan for cold code and
 // leaves it unvectorised, several times slower.
-[[gnu::noinline]] void boundAudio (juce::AudioBuffer<float>& buffer, int n)
+[[gnu::noinline]] void boundAudio (juce::AudioBuffer<float>& buffer, int start, int n)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        shaping::boundSamples (buffer.getWritePointer (ch), n);
+        shaping::boundSamples (buffer.getWritePointer (ch, start), n);
 }
 
 std::shared_ptr<juce::AudioBuffer<float>> readSamples (const juce::File& file, double& rate)
@@ -68,10 +68,15 @@ std::shared_ptr<juce::AudioBuffer<float>> readSamples (const juce::File& file, d
     auto buffer = std::make_shared<juce::AudioBuffer<float>> (2, n + pl::guardSamples);
     for (int ch = 0; ch < 2; ++ch)
         buffer->clear (ch, n, pl::guardSamples);
-    if (! reader->read (buffer.get(), 0, n, 0, true, true))
-        return nullptr;
-
-    boundAudio (*buffer, n);
+    // Block by block, each bounded while it is still in the cache.
+    constexpr int block = 1 << 15;
+    for (int start = 0; start < n; start += block)
+    {
+        const int len = juce::jmin (block, n - start);
+        if (! reader->read (buffer.get(), start, len, start, true, true))
+            return nullptr;
+        boundAudio (*buffer, start, len);
+    }
 
     // Report n samples but keep the zeros behind them: interpolation may look one
     // sample past the end.
