@@ -125,8 +125,8 @@ void fileLoad (benchmark::State& state)
 }
 
 // Where the time of a load goes. "cut" is cutFileIntoChops as a whole (mono mix, layout,
-// key and the tuning of 16 chops); "mono", "chroma" and "onsets" are its parts on their
-// own, the rest of "cut" being mostly the chop tuning.
+// key and the tuning of 16 chops); "mono", "chroma", "onsets" and "tuning" (the pitch of
+// the 16 chops it cut) are its parts on their own.
 void fileStages (benchmark::State& state)
 {
     benchFile();
@@ -134,7 +134,7 @@ void fileStages (benchmark::State& state)
     pl::Model model;
     model.numSteps = 16;
     model.division = pl::transientDivision;
-    std::vector<double> reads, fileReads, monos, chromas, onsets, cuts;
+    std::vector<double> reads, fileReads, monos, chromas, onsets, cuts, tunings;
 
     for (auto _ : state)
     {
@@ -166,8 +166,18 @@ void fileStages (benchmark::State& state)
         onsets.push_back (secondsSince (t0));
 
         t0 = Clock::now();
-        benchmark::DoNotOptimize (cutFileIntoChops (*audio.buffer, rate, 0.0, 120.0f, model));
+        const auto cut = cutFileIntoChops (*audio.buffer, rate, 0.0, 120.0f, model);
         cuts.push_back (secondsSince (t0));
+
+        float tuning = 0.0f;
+        t0 = Clock::now();
+        for (int j = 0; j < pl::maxSteps; ++j)
+        {
+            const int start = cut.view.starts[j];
+            tuning += chopTuningOffset (mono.data(), start, juce::jmin (cut.view.lengths[j], n - start), rate, 0, false);
+        }
+        tunings.push_back (secondsSince (t0));
+        benchmark::DoNotOptimize (tuning);
     }
 
     const auto ms = [] (const std::vector<double>& v) { return 1000.0 * median (v); };
@@ -176,6 +186,7 @@ void fileStages (benchmark::State& state)
     state.counters["mono"] = ms (monos);
     state.counters["chroma"] = ms (chromas);
     state.counters["onsets"] = ms (onsets);
+    state.counters["tuning"] = ms (tunings);
     state.counters["cut"] = ms (cuts);
     state.SetLabel ("60 s, transients; ms");
 }
