@@ -302,18 +302,31 @@ void mixToMono (const juce::AudioBuffer<float>& audio, int n, std::vector<float>
     constexpr int chunk = 1 << 16;
 
     n = juce::jlimit (0, audio.getNumSamples(), n);
-    mono.resize ((size_t) n);
     if (n == 0 || audio.getNumChannels() < 1)
+    {
+        mono.resize ((size_t) n);
         return;
+    }
+
+    // A longer vector grows chunk by chunk, so that filling its new memory is part of
+    // the work a stop request cuts short; what it held before need not move.
+    if (mono.capacity() < (size_t) n)
+    {
+        mono.clear();
+        mono.reserve ((size_t) n);
+    }
     const float* left = audio.getReadPointer (0);
     const float* right = audio.getReadPointer (audio.getNumChannels() > 1 ? 1 : 0);
-    float* out = mono.data();
     for (int from = 0; from < n; from += chunk)
     {
         if (stopRequested (stop))
             return;
         const int to = from + juce::jmin (chunk, n - from);
+        if (mono.size() < (size_t) to)
+            mono.resize ((size_t) to);
+        float* out = mono.data();
         for (int i = from; i < to; ++i)
             out[i] = (left[i] + right[i]) * 0.5f;
     }
+    mono.resize ((size_t) n);
 }

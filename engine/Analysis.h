@@ -35,7 +35,8 @@ std::vector<int> detectTransients (const float* samples, int count, double sampl
                                    const StopRequest& stop = {});
 
 // The mono mix (left + right) / 2 of the first n samples of a buffer (channel 0 twice
-// for a one-channel buffer), into mono (resized); a stopped call leaves the rest unmixed.
+// for a one-channel buffer), into mono (resized); a stopped call leaves mono short or
+// partly mixed.
 void mixToMono (const juce::AudioBuffer<float>& audio, int n, std::vector<float>& mono,
                 const StopRequest& stop = {});
 
