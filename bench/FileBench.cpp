@@ -5,9 +5,9 @@
 //
 //   fileLoad       the whole load (read, chops, key, tuning) on the grid and at transients
 //   fileStages     the parts of the load one by one, in milliseconds (medians)
+#include "Analysis.h"
 #include "FileSource.h"
 #include "PlimoProcessor.h"
-#include "Analysis.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,7 +108,13 @@ void fileLoad (benchmark::State& state)
         // A fresh processor each time: loads keep the previous audio alive through the
         // snapshot history.
         auto p = std::make_unique<PlimoProcessor>();
-        p->applyEdit ([division] (pl::Model& m) { m.division = division; m.numSteps = 16; }, false);
+        p->applyEdit (
+            [division] (pl::Model& m)
+            {
+                m.division = division;
+                m.numSteps = 16;
+            },
+            false);
 
         reads.push_back (plainReadSeconds());
         const auto t0 = Clock::now();
@@ -174,7 +180,8 @@ void fileStages (benchmark::State& state)
         for (int j = 0; j < pl::maxSteps; ++j)
         {
             const int start = cut.view.starts[j];
-            tuning += chopTuningOffset (mono.data(), start, juce::jmin (cut.view.lengths[j], n - start), rate, 0, false);
+            tuning +=
+                chopTuningOffset (mono.data(), start, juce::jmin (cut.view.lengths[j], n - start), rate, 0, false);
         }
         tunings.push_back (secondsSince (t0));
         benchmark::DoNotOptimize (tuning);
@@ -192,5 +199,10 @@ void fileStages (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (fileLoad)->Arg (1)->Arg (pl::transientDivision)->Unit (benchmark::kMillisecond)->UseManualTime()->MinTime (2.0);
+BENCHMARK (fileLoad)
+    ->Arg (1)
+    ->Arg (pl::transientDivision)
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime (2.0);
 BENCHMARK (fileStages)->Unit (benchmark::kMillisecond)->Iterations (15);

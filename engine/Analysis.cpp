@@ -70,7 +70,9 @@ void computeChroma (double chroma[12], const float* samples, int count, double s
     }
 
     // One transform for the whole call: making one plans it (FFTW's planner, which JUCE
-    // serialises between threads), running it only reads the plan.
+    // serialises between threads), running it only reads the plan. FFTW picks its code by
+    // the processor's vector units, so the spectrum's last bits agree between builds on
+    // one machine, not between machines.
     const juce::dsp::FFT fft (order);
 
     std::vector<float> window ((size_t) size);
@@ -246,7 +248,7 @@ std::vector<int> detectTransients (const float* samples, int count, double sampl
     {
         const float rms = std::sqrt (value * (1.0f / 256.0f));
         const float rise = rms - level;
-        value = rise > 0.0f ? rise : 0.0f;   // NaN counts as no rise, keeping the sort below well-ordered
+        value = rise > 0.0f ? rise : 0.0f; // NaN counts as no rise, keeping the sort below well-ordered
         level = 0.6f * rms + 0.4f * level;
     }
 

@@ -37,8 +37,7 @@ std::vector<int> detectTransients (const float* samples, int count, double sampl
 // The mono mix (left + right) / 2 of the first n samples of a buffer (channel 0 twice
 // for a one-channel buffer), into mono (resized); a stopped call leaves mono short or
 // partly mixed.
-void mixToMono (const juce::AudioBuffer<float>& audio, int n, std::vector<float>& mono,
-                const StopRequest& stop = {});
+void mixToMono (const juce::AudioBuffer<float>& audio, int n, std::vector<float>& mono, const StopRequest& stop = {});
 
 // Tuning offset of one chop: its pitch from len samples at start moved onto the key's
 // scale; 0 for chops of 512 samples or fewer, or that start outside the audio.

@@ -35,7 +35,14 @@ public:
     double chromaAccumulator[12] {};                // [analysis] decaying pitch-class profile
 
     // The part of a pass the thread is in, idle between passes (for tests and debugging).
-    enum class Stage { idle, reading, key, transients, tuning };
+    enum class Stage
+    {
+        idle,
+        reading,
+        key,
+        transients,
+        tuning
+    };
     std::atomic<Stage> stage { Stage::idle };       // [analysis] writes
 
 private:

@@ -77,7 +77,8 @@ TEST (AnalysisStop, RoutinesStopAtTheRequestAndAskBetweenUnits)
             EXPECT_EQ (withRequest[k], without[k]) << k;
 
         CountingStop neverAgain (1 << 30);
-        EXPECT_EQ (detectTransients (x.data(), n, rate, 16, neverAgain.request()), detectTransients (x.data(), n, rate, 16));
+        EXPECT_EQ (detectTransients (x.data(), n, rate, 16, neverAgain.request()),
+                   detectTransients (x.data(), n, rate, 16));
         EXPECT_GE (neverAgain.asked, (n - 1) / 256 / 4);
     }
 
@@ -133,9 +134,10 @@ TEST (AnalysisStop, DestroyingTheProcessorDuringALongPassIsQuick)
     const int n = (int) (rate * pl::captureSeconds);
     const auto second = struckChord (rate, (int) rate);
     using Stage = AnalysisWorker::Stage;
-    const std::pair<Stage, const char*> stages[] = {
-        { Stage::reading, "reading" }, { Stage::key, "key" }, { Stage::transients, "transients" }, { Stage::tuning, "tuning" }
-    };
+    const std::pair<Stage, const char*> stages[] = { { Stage::reading, "reading" },
+                                                     { Stage::key, "key" },
+                                                     { Stage::transients, "transients" },
+                                                     { Stage::tuning, "tuning" } };
 
     for (const auto& [stage, name] : stages)
     {
@@ -166,7 +168,8 @@ TEST (AnalysisStop, DestroyingTheProcessorDuringALongPassIsQuick)
             std::this_thread::yield();
         ASSERT_EQ (p->analysis.stage.load(), stage) << name << " never came";
         std::this_thread::sleep_for (std::chrono::milliseconds (3));
-        ASSERT_NE (p->analysis.stage.load(), Stage::idle) << "the pass ended before it could be interrupted, in " << name;
+        ASSERT_NE (p->analysis.stage.load(), Stage::idle)
+            << "the pass ended before it could be interrupted, in " << name;
         ASSERT_NE (p->analysisResults.analysedGeneration.load(), generation) << name;
 
         // The destructor first waits for the thread (as here), then gives back the

@@ -74,8 +74,8 @@ TEST (FileReading, FilesOfSeveralBlocksArriveWholeAndTamed)
         float tolerance;
     };
     const Case cases[] = {
-        { "stereo16.wav", &wav, 2, 16, 1e-4f }, { "mono24.wav", &wav, 1, 24, 1e-6f },
-        { "stereo.wav", &wav, 2, 32, 0.0f },    { "mono.wav", &wav, 1, 32, 0.0f },
+        { "stereo16.wav", &wav, 2, 16, 1e-4f },   { "mono24.wav", &wav, 1, 24, 1e-6f },
+        { "stereo.wav", &wav, 2, 32, 0.0f },      { "mono.wav", &wav, 1, 32, 0.0f },
         { "stereo24.flac", &flac, 2, 24, 1e-6f }, { "mono16.flac", &flac, 1, 16, 1e-4f },
     };
 
