@@ -50,8 +50,10 @@ target_link_libraries(plimo_juce
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS
         juce::juce_recommended_config_flags
         ${PLIMO_FFTW3F_ARCHIVE}
-        m)
-target_link_options(plimo_juce INTERFACE "LINKER:--exclude-libs,libfftw3f.a")
+        m
+        # A link item rather than a link option, so that it reaches the deliverables'
+        # links through their shared-code libraries, which link plimo_juce privately.
+        -Wl,--exclude-libs,libfftw3f.a)
 target_compile_definitions(plimo_juce PRIVATE ${PLIMO_JUCE_DEFINITIONS})
 # Hidden symbols, as in JUCE's own shared code: a host loading several JUCE plug-ins must
 # not bind one module's JUCE to another's.
