@@ -1,12 +1,20 @@
-// Loading a 60 s stereo 48 kHz WAV file: the whole load (read, chops, key, tuning) on
-// the grid and at transients, and the plain read through JUCE's reader. The counter
-// "of_read" puts each against the plain read measured in the same run.
+// Loading a 60 s stereo 48 kHz WAV file against the plain read of the same file through
+// JUCE's reader. Every iteration times a plain read next to the measured work, so that
+// both see the same machine; the counter "of_read" is the median of the work over the
+// median of those reads. Run with --benchmark_repetitions=N for medians across runs.
+//
+//   fileLoad       the whole load (read, chops, key, tuning) on the grid and at transients
+//   fileStages     the parts of the load one by one, in milliseconds (medians)
+#include "Analysis.h"
+#include "FileSource.h"
 #include "PlimoProcessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -59,70 +67,142 @@ struct Cleanup
     }
 } cleanup;
 
-double readOnce()
+using Clock = std::chrono::steady_clock;
+
+double secondsSince (Clock::time_point t0)
 {
-    const auto t0 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double> (Clock::now() - t0).count();
+}
+
+double median (std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort (v.begin(), v.end());
+    const size_t h = v.size() / 2;
+    return v.size() % 2 != 0 ? v[h] : 0.5 * (v[h - 1] + v[h]);
+}
+
+// The plain read: JUCE's reader into a buffer, nothing else.
+double plainReadSeconds()
+{
+    const auto t0 = Clock::now();
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (benchFile()));
     juce::AudioBuffer<float> buffer (2, (int) reader->lengthInSamples);
     reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
     benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+    return secondsSince (t0);
 }
 
-// The plain read, best of five, measured once per run.
-double plainReadSeconds()
-{
-    static const double seconds = []
-    {
-        double best = 1.0e9;
-        for (int i = 0; i < 5; ++i)
-            best = std::min (best, readOnce());
-        return best;
-    }();
-    return seconds;
-}
-
-void plainRead (benchmark::State& state)
-{
-    double seconds = 0.0;
-    for (auto _ : state)
-        seconds += readOnce();
-    state.counters["of_read"] = seconds / (double) state.iterations() / plainReadSeconds();
-}
-
-void loadAndChop (benchmark::State& state)
+void fileLoad (benchmark::State& state)
 {
     const int division = (int) state.range (0);
     benchFile();
-    plainReadSeconds();
-    double seconds = 0.0;
+    plainReadSeconds(); // the file in the page cache
+    std::vector<double> reads, loads;
 
     for (auto _ : state)
     {
         // A fresh processor each time: loads keep the previous audio alive through the
         // snapshot history.
-        state.PauseTiming();
         auto p = std::make_unique<PlimoProcessor>();
-        p->applyEdit ([division] (pl::Model& m) { m.division = division; m.numSteps = 16; }, false);
-        state.ResumeTiming();
+        p->applyEdit (
+            [division] (pl::Model& m)
+            {
+                m.division = division;
+                m.numSteps = 16;
+            },
+            false);
 
-        const auto t0 = std::chrono::steady_clock::now();
+        reads.push_back (plainReadSeconds());
+        const auto t0 = Clock::now();
         const bool ok = p->loadFile (benchFile());
-        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+        loads.push_back (secondsSince (t0));
+        state.SetIterationTime (loads.back());
         if (! ok)
             state.SkipWithError ("the file did not load");
-
-        state.PauseTiming();
-        p.reset();
-        state.ResumeTiming();
     }
 
-    state.counters["of_read"] = seconds / (double) state.iterations() / plainReadSeconds();
-    state.SetLabel (division == 6 ? "60 s, transients" : "60 s, 1/16 grid");
+    state.counters["read_ms"] = 1000.0 * median (reads);
+    state.counters["of_read"] = median (loads) / median (reads);
+    state.SetLabel (division == pl::transientDivision ? "60 s, transients" : "60 s, 1/16 grid");
+}
+
+// Where the time of a load goes. "cut" is cutFileIntoChops as a whole (mono mix, layout,
+// key and the tuning of 16 chops); "mono", "chroma", "onsets" and "tuning" (the pitch of
+// the 16 chops it cut) are its parts on their own.
+void fileStages (benchmark::State& state)
+{
+    benchFile();
+    plainReadSeconds();
+    pl::Model model;
+    model.numSteps = 16;
+    model.division = pl::transientDivision;
+    std::vector<double> reads, fileReads, monos, chromas, onsets, cuts, tunings;
+
+    for (auto _ : state)
+    {
+        reads.push_back (plainReadSeconds());
+
+        auto t0 = Clock::now();
+        const auto audio = FileSource::readAudio (benchFile());
+        fileReads.push_back (secondsSince (t0));
+        if (audio.buffer == nullptr)
+        {
+            state.SkipWithError ("the file did not load");
+            break;
+        }
+        const int n = audio.buffer->getNumSamples();
+
+        std::vector<float> mono;
+        t0 = Clock::now();
+        mixToMono (*audio.buffer, n, mono);
+        monos.push_back (secondsSince (t0));
+
+        double chroma[12] {};
+        t0 = Clock::now();
+        computeChroma (chroma, mono.data(), n, rate);
+        chromas.push_back (secondsSince (t0));
+        benchmark::DoNotOptimize (chroma);
+
+        t0 = Clock::now();
+        benchmark::DoNotOptimize (detectTransients (mono.data(), n, rate, 16));
+        onsets.push_back (secondsSince (t0));
+
+        t0 = Clock::now();
+        const auto cut = cutFileIntoChops (*audio.buffer, rate, 0.0, 120.0f, model);
+        cuts.push_back (secondsSince (t0));
+
+        float tuning = 0.0f;
+        t0 = Clock::now();
+        for (int j = 0; j < pl::maxSteps; ++j)
+        {
+            const int start = cut.view.starts[j];
+            tuning +=
+                chopTuningOffset (mono.data(), start, juce::jmin (cut.view.lengths[j], n - start), rate, 0, false);
+        }
+        tunings.push_back (secondsSince (t0));
+        benchmark::DoNotOptimize (tuning);
+    }
+
+    const auto ms = [] (const std::vector<double>& v) { return 1000.0 * median (v); };
+    state.counters["plain_read"] = ms (reads);
+    state.counters["readAudio"] = ms (fileReads);
+    state.counters["mono"] = ms (monos);
+    state.counters["chroma"] = ms (chromas);
+    state.counters["onsets"] = ms (onsets);
+    state.counters["tuning"] = ms (tunings);
+    state.counters["cut"] = ms (cuts);
+    state.SetLabel ("60 s, transients; ms");
 }
 } // namespace
 
-BENCHMARK (plainRead)->Unit (benchmark::kMillisecond)->MinTime (2.0);
-BENCHMARK (loadAndChop)->Arg (1)->Arg (6)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (fileLoad)
+    ->Arg (1)
+    ->Arg (pl::transientDivision)
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime (2.0);
+BENCHMARK (fileStages)->Unit (benchmark::kMillisecond)->Iterations (15);

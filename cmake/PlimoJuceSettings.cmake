@@ -10,7 +10,16 @@ set(PLIMO_JUCE_DEFINITIONS
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_VST3_CAN_REPLACE_VST2=0
     # PLIMO reads notes only; without this the VST3 controller lists 2080 hidden CC parameters.
-    JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0)
+    JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
+    # juce::dsp::FFT through FFTW (linked below) rather than JUCE's own radix code,
+    # several times slower on the 4096-point frames of the key analysis.
+    JUCE_DSP_USE_STATIC_FFTW=1)
+
+# FFTW in single precision (JUCE's FFTW engine calls the fftwf_ functions), from the
+# static archive so that the deliverables need no FFTW library at run time. Its symbols
+# are kept out of the deliverables' exports: a host that loads another FFTW must not bind
+# our calls to its copy, whose planner JUCE's plan lock would not cover.
+find_library(PLIMO_FFTW3F_ARCHIVE NAMES libfftw3f.a REQUIRED)
 
 # The JUCE modules, compiled once into a static library that everything links: the two
 # deliverables, the tests, the host harness and the benchmarks. (A deliverable would
@@ -39,7 +48,12 @@ target_link_libraries(plimo_juce
         # Debian's JUCE decodes images with the system libpng and libjpeg; its plug-in
         # and app targets link them, a plain library has to ask.
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-        juce::juce_recommended_config_flags)
+        juce::juce_recommended_config_flags
+        ${PLIMO_FFTW3F_ARCHIVE}
+        m
+        # A link item rather than a link option, so that it reaches the deliverables'
+        # links through their shared-code libraries, which link plimo_juce privately.
+        -Wl,--exclude-libs,libfftw3f.a)
 target_compile_definitions(plimo_juce PRIVATE ${PLIMO_JUCE_DEFINITIONS})
 # Hidden symbols, as in JUCE's own shared code: a host loading several JUCE plug-ins must
 # not bind one module's JUCE to another's.

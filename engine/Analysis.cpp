@@ -46,7 +46,7 @@ namespace
 }
 
 //==============================================================================
-void computeChroma (double chroma[12], const float* samples, int count, double sampleRate)
+void computeChroma (double chroma[12], const float* samples, int count, double sampleRate, const StopRequest& stop)
 {
     constexpr int order = 12;
     constexpr int size = 1 << order;
@@ -54,38 +54,62 @@ void computeChroma (double chroma[12], const float* samples, int count, double s
     if (chroma == nullptr || samples == nullptr || count < size || ! isUsableRate (sampleRate))
         return;
 
-    juce::dsp::FFT fft (order);
+    // The pitch class each bin votes for. Bins 3 to 2046 may vote, those from 150 Hz to
+    // 4 kHz do: one run of bins, from lo to hi, empty when the rate leaves none.
+    int pitchClass[size / 2] {};
+    int lo = size / 2, hi = -1;
+    for (int i = 3; i <= size / 2 - 2; ++i)
+    {
+        const double f = i * sampleRate / 4096.0;
+        if (! (f >= 150.0 && f <= 4000.0))
+            continue;
+        const int note = (int) std::nearbyint (12.0 * std::log2 (f / 440.0) + 69.0);
+        pitchClass[i] = ((note % 12) + 12) % 12;
+        lo = std::min (lo, i);
+        hi = std::max (hi, i);
+    }
+
+    // One transform for the whole call: making one plans it (FFTW's planner, which JUCE
+    // serialises between threads), running it only reads the plan. FFTW picks its code by
+    // the processor's vector units, so the spectrum's last bits agree between builds on
+    // one machine, not between machines.
+    const juce::dsp::FFT fft (order);
 
     std::vector<float> window ((size_t) size);
     for (int i = 0; i < size; ++i)
         window[(size_t) i] = 0.5f - 0.5f * std::cos ((float) i * 6.2831855f / (float) (size - 1));
 
+    // The transform reads the first size values and writes size / 2 + 1 complex bins.
     std::vector<float> buffer ((size_t) size * 2);
+    std::vector<double> power ((size_t) size / 2);
 
     for (int start = 0; start <= count - size; start += size)
     {
+        if (stopRequested (stop))
+            return;
+
         for (int i = 0; i < size; ++i)
             buffer[(size_t) i] = samples[start + i] * window[(size_t) i];
-        std::fill (buffer.begin() + size, buffer.end(), 0.0f);
 
-        fft.performFrequencyOnlyForwardTransform (buffer.data());
-        const float* magnitude = buffer.data();
+        fft.performRealOnlyForwardTransform (buffer.data(), true);
+
+        for (int i = lo - 1; i <= hi + 1; ++i)
+        {
+            const double re = buffer[(size_t) (2 * i)];
+            const double im = buffer[(size_t) (2 * i + 1)];
+            power[(size_t) i] = re * re + im * im;
+        }
 
         double frame[12] = {};
 
-        for (int i = 3; i <= 2046; ++i)
+        for (int i = lo; i <= hi; ++i)
         {
-            const double f = i * sampleRate / 4096.0;
-            if (! (f >= 150.0 && f <= 4000.0))
-                continue;
-
             // Only spectral peaks (plateaus included) vote, so window leakage does not smear.
-            const float m = magnitude[i];
-            if (magnitude[i - 1] > m || magnitude[i + 1] > m)
+            const double p = power[(size_t) i];
+            if (power[(size_t) i - 1] > p || power[(size_t) i + 1] > p)
                 continue;
 
-            const int note = (int) std::nearbyint (12.0 * std::log2 (f / 440.0) + 69.0);
-            frame[((note % 12) + 12) % 12] += (double) m * (double) m;
+            frame[pitchClass[i]] += p;
         }
 
         double largest = frame[0];
@@ -173,7 +197,8 @@ bool estimateKey (const double chroma[12], int& root, bool& minor)
 }
 
 //==============================================================================
-std::vector<int> detectTransients (const float* samples, int count, double sampleRate, int maxCount)
+std::vector<int> detectTransients (const float* samples, int count, double sampleRate, int maxCount,
+                                   const StopRequest& stop)
 {
     if (maxCount <= 0)
         return {};
@@ -185,19 +210,45 @@ std::vector<int> detectTransients (const float* samples, int count, double sampl
 
     // The last frame always leaves at least one sample after it.
     const int numFrames = (count - 1) / frameSize;
-    std::vector<float> flux ((size_t) numFrames);
-    float level = 0.0f;
 
-    for (int j = 0; j < numFrames; ++j)
+    // The energy of each frame, four frames in step: four sums, each still added in
+    // sample order, keep the adder busy where a single sum would wait on itself.
+    std::vector<float> flux ((size_t) numFrames);
+    const auto energy = [] (const float* frame)
     {
-        const float* frame = samples + (size_t) j * frameSize;
         float sum = 0.0f;
         for (int i = 0; i < frameSize; ++i)
             sum += frame[i] * frame[i];
+        return sum;
+    };
 
-        const float rms = std::sqrt (sum * (1.0f / 256.0f));
+    for (int j = 0; j < numFrames; j += 4)
+    {
+        if (stopRequested (stop))
+            return {};
+
+        const float* frame = samples + (size_t) j * frameSize;
+        if (numFrames - j < 4)
+        {
+            for (int f = j; f < numFrames; ++f, frame += frameSize)
+                flux[(size_t) f] = energy (frame);
+            break;
+        }
+
+        float sums[4] = {};
+        for (int i = 0; i < frameSize; ++i)
+            for (int f = 0; f < 4; ++f)
+                sums[f] += frame[f * frameSize + i] * frame[f * frameSize + i];
+        std::copy (std::begin (sums), std::end (sums), flux.begin() + j);
+    }
+
+    // The rise of each frame's level over the smoothed level before it.
+    float level = 0.0f;
+    for (auto& value : flux)
+    {
+        const float rms = std::sqrt (value * (1.0f / 256.0f));
         const float rise = rms - level;
-        flux[(size_t) j] = rise > 0.0f ? rise : 0.0f;   // NaN counts as no rise, keeping the sort below well-ordered
+        value = rise > 0.0f ? rise : 0.0f; // NaN counts as no rise, keeping the sort below well-ordered
         level = 0.6f * rms + 0.4f * level;
     }
 
@@ -214,6 +265,8 @@ std::vector<int> detectTransients (const float* samples, int count, double sampl
 
     std::stable_sort (candidates.begin(), candidates.end(),
                       [] (const Candidate& a, const Candidate& b) { return a.strength > b.strength; });
+    if (stopRequested (stop))
+        return {};
 
     const int spacing = truncToInt (sampleRate * 0.06 / 256.0);
     std::vector<int> accepted;
@@ -246,14 +299,36 @@ std::vector<int> detectTransients (const float* samples, int count, double sampl
 }
 
 //==============================================================================
-void mixToMono (const juce::AudioBuffer<float>& audio, int n, std::vector<float>& mono)
+void mixToMono (const juce::AudioBuffer<float>& audio, int n, std::vector<float>& mono, const StopRequest& stop)
 {
+    constexpr int chunk = 1 << 16;
+
     n = juce::jlimit (0, audio.getNumSamples(), n);
-    mono.resize ((size_t) n);
     if (n == 0 || audio.getNumChannels() < 1)
+    {
+        mono.resize ((size_t) n);
         return;
+    }
+
+    // A longer vector grows chunk by chunk, so that filling its new memory is part of
+    // the work a stop request cuts short; what it held before need not move.
+    if (mono.capacity() < (size_t) n)
+    {
+        mono.clear();
+        mono.reserve ((size_t) n);
+    }
     const float* left = audio.getReadPointer (0);
     const float* right = audio.getReadPointer (audio.getNumChannels() > 1 ? 1 : 0);
-    for (int i = 0; i < n; ++i)
-        mono[(size_t) i] = (left[i] + right[i]) * 0.5f;
+    for (int from = 0; from < n; from += chunk)
+    {
+        if (stopRequested (stop))
+            return;
+        const int to = from + juce::jmin (chunk, n - from);
+        if (mono.size() < (size_t) to)
+            mono.resize ((size_t) to);
+        float* out = mono.data();
+        for (int i = from; i < to; ++i)
+            out[i] = (left[i] + right[i]) * 0.5f;
+    }
+    mono.resize ((size_t) n);
 }

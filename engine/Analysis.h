@@ -22,18 +22,22 @@ double estimateSamplePitch (const float* samples, int count, double sampleRate, 
 // Semitones that move midiNote onto the nearest note of the key's scale (0 for no pitch).
 float nearestScaleOffset (double midiNote, int root, bool minor);
 
-// Adds the pitch-class profile of the samples to chroma.
-void computeChroma (double chroma[12], const float* samples, int count, double sampleRate);
+// Adds the pitch-class profile of the samples to chroma, one 4096-sample frame after
+// another; a stopped call leaves the frames it has added in chroma.
+void computeChroma (double chroma[12], const float* samples, int count, double sampleRate,
+                    const StopRequest& stop = {});
 
 // Krumhansl-Schmuckler key estimate; writes root and minor and returns true when a key was found.
 bool estimateKey (const double chroma[12], int& root, bool& minor);
 
-// Ascending onset positions in samples, at most maxCount of them.
-std::vector<int> detectTransients (const float* samples, int count, double sampleRate, int maxCount);
+// Ascending onset positions in samples, at most maxCount of them (none when stopped).
+std::vector<int> detectTransients (const float* samples, int count, double sampleRate, int maxCount,
+                                   const StopRequest& stop = {});
 
 // The mono mix (left + right) / 2 of the first n samples of a buffer (channel 0 twice
-// for a one-channel buffer), into mono (resized).
-void mixToMono (const juce::AudioBuffer<float>& audio, int n, std::vector<float>& mono);
+// for a one-channel buffer), into mono (resized); a stopped call leaves mono short or
+// partly mixed.
+void mixToMono (const juce::AudioBuffer<float>& audio, int n, std::vector<float>& mono, const StopRequest& stop = {});
 
 // Tuning offset of one chop: its pitch from len samples at start moved onto the key's
 // scale; 0 for chops of 512 samples or fewer, or that start outside the audio, and when stopped.

@@ -14,6 +14,7 @@ struct AnalysisWorker::Loop
     int n = 0;                 // samples of the mono copy
     double rate = 48000.0;
     const float* mono = nullptr;
+    StopRequest stop;          // true once the thread should end or a newer loop took this one's place
 };
 
 // What a pass finds; published only when the pass ran to its end.
@@ -46,8 +47,9 @@ void AnalysisWorker::start()
 
 void AnalysisWorker::stop()
 {
-    // The pass checks for this between every FFT frame, pitch frame and chop, so the
-    // thread ends within milliseconds and is waited for, never killed.
+    // The pass checks for this between the units of its work (a block of the mono mix,
+    // an FFT frame, a few onset frames, a chop), so the thread ends within milliseconds
+    // and is waited for, never killed.
     signalThreadShouldExit();
     capture.completion.post();
     stopThread (-1);
@@ -85,12 +87,14 @@ void AnalysisWorker::run()
             results.analysedGeneration.store (generation);
             results.done.post();
         }
+        stage.store (Stage::idle);
     }
 }
 
 void AnalysisWorker::analysePass (int generation)
 {
     Loop loop;
+    loop.stop = [this, generation] { return shouldStop (generation); };
     const Read read = readLoop (generation, loop);
     if (read == Read::moved)
         return; // a newer loop took its place; that one is analysed next
@@ -112,6 +116,7 @@ void AnalysisWorker::analysePass (int generation)
 
 AnalysisWorker::Read AnalysisWorker::readLoop (int generation, Loop& loop)
 {
+    stage.store (Stage::reading);
     const auto& d = capture.capturedLoop;
     const int bufferIndex = d.bufferIndex.load();
     const int length = d.length.load();
@@ -123,7 +128,7 @@ AnalysisWorker::Read AnalysisWorker::readLoop (int generation, Loop& loop)
     if (bufferIndex < 0 || length < 2048 || ! (loop.stepSamples >= 64.0))
         return d.generation.load() == generation ? Read::unusable : Read::moved;
 
-    if (! capture.copyLoop (CaptureReader::analysis, generation, bufferIndex, length, analysisCopy))
+    if (! capture.copyLoop (CaptureReader::analysis, generation, bufferIndex, length, analysisCopy, loop.stop))
         return Read::moved;
 
     // The description is written field by field before its generation: if any field
@@ -138,17 +143,18 @@ AnalysisWorker::Read AnalysisWorker::readLoop (int generation, Loop& loop)
         return Read::unusable;
 
     loop.rate = sampleRate.load();
-    mixToMono (analysisCopy, loop.n, analysisMono);
+    mixToMono (analysisCopy, loop.n, analysisMono, loop.stop);
     loop.mono = analysisMono.data();
     return shouldStop (generation) ? Read::moved : Read::ok;
 }
 
 bool AnalysisWorker::findKey (const Loop& loop, Findings& f)
 {
+    stage.store (Stage::key);
     // A profile that fades by a quarter per loop, so the key follows the music slowly.
     double chroma[12] {};
-    computeChroma (chroma, loop.mono, loop.n, loop.rate);
-    if (shouldStop (loop.generation))
+    computeChroma (chroma, loop.mono, loop.n, loop.rate, loop.stop);
+    if (stopRequested (loop.stop))
         return false;
 
     for (int k = 0; k < 12; ++k)
@@ -159,19 +165,23 @@ bool AnalysisWorker::findKey (const Loop& loop, Findings& f)
 
 bool AnalysisWorker::findTransients (const Loop& loop, Findings& f)
 {
+    stage.store (Stage::transients);
     f.atTransients = loop.division == pl::transientDivision;
     if (! f.atTransients)
         return true;
 
     // A live loop's missing onsets continue the step grid, held at its last sample.
-    const std::vector<int> onsets = detectTransients (loop.mono, loop.n, loop.rate, loop.numSteps);
+    const std::vector<int> onsets = detectTransients (loop.mono, loop.n, loop.rate, loop.numSteps, loop.stop);
+    if (stopRequested (loop.stop))
+        return false;
     for (int j = 0; j < pl::maxSteps; ++j)
         f.starts[j] = j < (int) onsets.size() ? onsets[(size_t) j] : chops::liveFallbackStart (j, loop.stepSamples, loop.n);
-    return ! shouldStop (loop.generation);
+    return true;
 }
 
 bool AnalysisWorker::tuneChops (const Loop& loop, Findings& f)
 {
+    stage.store (Stage::tuning);
     // The key to tune to: the detected one, or the model's when automatic key is off.
     int root = f.root;
     bool minor = f.minor;
@@ -191,7 +201,7 @@ bool AnalysisWorker::tuneChops (const Loop& loop, Findings& f)
     chops::layOutLiveLoop (chopsOfLoop, f.atTransients ? &f.starts : nullptr, loop.stepSamples, loop.numSteps, loop.n);
     for (int j = 0; j < loop.numSteps; ++j)
     {
-        if (shouldStop (loop.generation))
+        if (stopRequested (loop.stop))
             return false;
         const int start = chopsOfLoop.starts[j];
         const int len = juce::jmin ((int) loop.stepSamples, loop.n - start);

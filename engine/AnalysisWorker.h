@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <vector>
 
 // The "PLIMO analisis" thread: key, transients and per-chop tuning of every captured loop.
@@ -32,6 +33,17 @@ public:
     void analysePass (int generation);
 
     double chromaAccumulator[12] {};                // [analysis] decaying pitch-class profile
+
+    // The part of a pass the thread is in, idle between passes (for tests and debugging).
+    enum class Stage
+    {
+        idle,
+        reading,
+        key,
+        transients,
+        tuning
+    };
+    std::atomic<Stage> stage { Stage::idle };       // [analysis] writes
 
 private:
     struct Loop;

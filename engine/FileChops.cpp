@@ -27,9 +27,10 @@ double fileTempo (int n, double rate, double nameBpm, float hostBpm)
 // very start when that lies in the second half of the file.
 int startOfAudio (const float* mono, int n, double rate)
 {
-    float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
-        peak = juce::jmax (peak, std::abs (mono[i]));
+    // The samples are finite (bounded at load), so the peak is the larger end of their
+    // range; JUCE's vector search finds it without a loop that waits on every comparison.
+    const auto range = juce::FloatVectorOperations::findMinAndMax (mono, n);
+    const float peak = juce::jmax (0.0f, -range.getStart(), range.getEnd());
     const float threshold = peak * 0.01f;
 
     int first = n - 1;

@@ -30,6 +30,16 @@ bool claimsMoreThanTheFileHolds (const juce::AudioFormatReader& reader)
     return (double) reader.lengthInSamples * bytesPerFrame > (double) total;
 }
 
+// A float file may hold NaN, infinities or absurd values; they would reach the voices'
+// filters and the reverb and stay there. Kept out of line: inlined at the end of the
+// reading, behind its many early returns, the compiler takes the scan for cold code and
+// leaves it unvectorised, several times slower.
+[[gnu::noinline]] void boundAudio (juce::AudioBuffer<float>& buffer, int start, int n)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        shaping::boundSamples (buffer.getWritePointer (ch, start), n);
+}
+
 std::shared_ptr<juce::AudioBuffer<float>> readSamples (const juce::File& file, double& rate)
 {
     if (file.getFullPathName().isEmpty() || ! juce::File::isAbsolutePath (file.getFullPathName())
@@ -53,17 +63,20 @@ std::shared_ptr<juce::AudioBuffer<float>> readSamples (const juce::File& file, d
     if (n < minFileSamples)
         return nullptr;
 
+    // A successful read writes all n samples of both channels: a one-channel file's twice,
+    // zeros wherever the stream runs short. Only the guard behind them needs clearing.
     auto buffer = std::make_shared<juce::AudioBuffer<float>> (2, n + pl::guardSamples);
-    buffer->clear();
-    if (! reader->read (buffer.get(), 0, n, 0, true, true))
-        return nullptr;
-    if (reader->numChannels == 1)
-        buffer->copyFrom (1, 0, *buffer, 0, 0, n);
-
-    // A float file may hold NaN, infinities or absurd values; they would reach the voices'
-    // filters and the reverb and stay there.
     for (int ch = 0; ch < 2; ++ch)
-        shaping::boundSamples (buffer->getWritePointer (ch), n);
+        buffer->clear (ch, n, pl::guardSamples);
+    // Block by block, each bounded while it is still in the cache.
+    constexpr int block = 1 << 15;
+    for (int start = 0; start < n; start += block)
+    {
+        const int len = juce::jmin (block, n - start);
+        if (! reader->read (buffer.get(), start, len, start, true, true))
+            return nullptr;
+        boundAudio (*buffer, start, len);
+    }
 
     // Report n samples but keep the zeros behind them: interpolation may look one
     // sample past the end.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Analysis.h"
 #include "AnalysisResults.h"
 #include "ChopView.h"
 #include "Wakeup.h"
@@ -84,10 +85,10 @@ public:
     // Copies `length` samples (bounded by the buffer) of capture buffer bufferIndex into
     // destination (resized, 2 channels) while it still holds the pending loop of that
     // generation, or (once promoted) that loop as the source. False when the buffer
-    // moved on or was re-prepared meanwhile. [analysis thread / message thread, one
-    // caller per reader]
+    // moved on or was re-prepared meanwhile, or when stop answered true between two
+    // blocks of the copy. [analysis thread / message thread, one caller per reader]
     bool copyLoop (CaptureReader reader, int generation, int bufferIndex, int length,
-                   juce::AudioBuffer<float>& destination);
+                   juce::AudioBuffer<float>& destination, const StopRequest& stop = {});
 
     // Copies the source loop with its live chop view (the copy's view points into
     // destination). False when no loop plays or it could not be copied consistently.

@@ -28,7 +28,7 @@ void LoopCapture::publishLiveChops() noexcept
 }
 
 bool LoopCapture::copyLoop (CaptureReader reader, int generation, int bufferIndex, int length,
-                            juce::AudioBuffer<float>& destination)
+                            juce::AudioBuffer<float>& destination, const StopRequest& stop)
 {
     if (bufferIndex < 0 || bufferIndex > 2 || length <= 0)
         return false;
@@ -49,9 +49,16 @@ bool LoopCapture::copyLoop (CaptureReader reader, int generation, int bufferInde
         ok = n > 0 && from.getNumChannels() >= 2;
         if (ok)
         {
+            // Block by block: a long loop copied into new memory takes a while.
+            constexpr int block = 1 << 16;
             destination.setSize (2, n, false, false, true);
-            for (int ch = 0; ch < 2; ++ch)
-                std::memcpy (destination.getWritePointer (ch), from.getReadPointer (ch), sizeof (float) * (size_t) n);
+            for (int start = 0; ok && start < n; start += block)
+            {
+                ok = ! stopRequested (stop);
+                const auto bytes = sizeof (float) * (size_t) juce::jmin (block, n - start);
+                for (int ch = 0; ok && ch < 2; ++ch)
+                    std::memcpy (destination.getWritePointer (ch, start), from.getReadPointer (ch, start), bytes);
+            }
         }
     }
 

@@ -5,6 +5,8 @@ packages=(
     build-essential cmake ninja-build pkgconf ccache
     juce-modules-source juce-tools
     libgtest-dev libbenchmark-dev
+    # FFTW for JUCE's FFT (linked statically, single precision)
+    libfftw3-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
     # JACK: headers for the standalone's JACK devices (JUCE loads libjack at run time),
