@@ -205,9 +205,9 @@ bool AnalysisWorker::tuneChops (const Loop& loop, Findings& f)
             return false;
         const int start = chopsOfLoop.starts[j];
         const int len = juce::jmin ((int) loop.stepSamples, loop.n - start);
-        f.tuning[j] = chopTuningOffset (loop.mono, start, len, loop.rate, root, minor);
+        f.tuning[j] = chopTuningOffset (loop.mono, start, len, loop.rate, root, minor, loop.stop);
     }
-    return true;
+    return ! stopRequested (loop.stop);
 }
 
 void AnalysisWorker::publish (const Loop& loop, const Findings& f)
