@@ -30,8 +30,9 @@ const juce::AudioBuffer<float>& loopAudio()
         {
             const double t = i / rate;
             const float envelope = std::exp (-12.0f * (float) (i % hit) / (float) rate);
-            const float tone = (float) (0.2 * std::sin (6.283185307 * 220.0 * t) + 0.15 * std::sin (6.283185307 * 261.63 * t)
-                                        + 0.12 * std::sin (6.283185307 * 329.63 * t));
+            const float tone =
+                (float) (0.2 * std::sin (6.283185307 * 220.0 * t) + 0.15 * std::sin (6.283185307 * 261.63 * t)
+                         + 0.12 * std::sin (6.283185307 * 329.63 * t));
             const float noise = 0.2f * envelope * (random.nextFloat() * 2.0f - 1.0f);
             b.setSample (0, i, tone * (0.5f + envelope) + noise);
             b.setSample (1, i, tone * (0.5f + envelope) - noise);

@@ -17,7 +17,8 @@ struct Panel
 
     Panel()
     {
-        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("plimo-editor-bench 120BPM.wav");
+        const auto file =
+            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("plimo-editor-bench 120BPM.wav");
         juce::AudioBuffer<float> audio (2, 96000);
         for (int i = 0; i < audio.getNumSamples(); ++i)
         {
@@ -26,7 +27,8 @@ struct Panel
             audio.setSample (1, i, -v);
         }
         juce::WavAudioFormat wav;
-        if (std::unique_ptr<juce::AudioFormatWriter> writer { wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 16, {}, 0) })
+        if (std::unique_ptr<juce::AudioFormatWriter> writer {
+                wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 16, {}, 0) })
             writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
         processor.loadFile (file);
         processor.currentStep.store (5);
@@ -66,11 +68,26 @@ void paintRegion (benchmark::State& state, float scale, juce::Rectangle<int> reg
 }
 } // namespace
 
-static void EditorFullPaint (benchmark::State& s) { paintRegion (s, s.range (0) / 100.0f, {}, false); }
-static void EditorFullFill (benchmark::State& s) { paintRegion (s, s.range (0) / 100.0f, {}, true); }
-static void EditorRingRepaint (benchmark::State& s) { paintRegion (s, 1.0f, { 420, 96, 600, 600 }, false); }
-static void EditorRingFill (benchmark::State& s) { paintRegion (s, 1.0f, { 420, 96, 600, 600 }, true); }
-static void EditorReadoutRepaint (benchmark::State& s) { paintRegion (s, 1.0f, { 920, 20, 280, 60 }, false); }
+static void EditorFullPaint (benchmark::State& s)
+{
+    paintRegion (s, s.range (0) / 100.0f, {}, false);
+}
+static void EditorFullFill (benchmark::State& s)
+{
+    paintRegion (s, s.range (0) / 100.0f, {}, true);
+}
+static void EditorRingRepaint (benchmark::State& s)
+{
+    paintRegion (s, 1.0f, { 420, 96, 600, 600 }, false);
+}
+static void EditorRingFill (benchmark::State& s)
+{
+    paintRegion (s, 1.0f, { 420, 96, 600, 600 }, true);
+}
+static void EditorReadoutRepaint (benchmark::State& s)
+{
+    paintRegion (s, 1.0f, { 920, 20, 280, 60 }, false);
+}
 
 static void EditorFullPaintNewLayer (benchmark::State& state)
 {

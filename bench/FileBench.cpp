@@ -25,8 +25,9 @@ const juce::File& benchFile()
 {
     static const juce::File file = []
     {
-        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getChildFile ("plimo-bench-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+        const auto folder =
+            juce::File::getSpecialLocation (juce::File::tempDirectory)
+                .getChildFile ("plimo-bench-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
         folder.createDirectory();
         const auto f = folder.getChildFile ("bench loop.wav");
 
@@ -38,7 +39,8 @@ const juce::File& benchFile()
         {
             const double t = i / rate;
             const float envelope = std::exp (-12.0f * (float) (i % hit) / (float) rate);
-            const float tone = (float) (0.2 * std::sin (6.283185307 * 196.0 * t) + 0.15 * std::sin (6.283185307 * 246.94 * t));
+            const float tone =
+                (float) (0.2 * std::sin (6.283185307 * 196.0 * t) + 0.15 * std::sin (6.283185307 * 246.94 * t));
             const float noise = 0.2f * envelope * (random.nextFloat() * 2.0f - 1.0f);
             audio.setSample (0, i, tone * (0.5f + envelope) + noise);
             audio.setSample (1, i, tone * (0.5f + envelope) - noise);

@@ -141,20 +141,21 @@ static void BM_StepMode (benchmark::State& state)
     Playhead head;
     auto p = makeProcessor (head);
     setParameter (*p, "espacio", 0.5f);
-    p->applyEdit ([] (pl::Model& m)
-                  {
-                      m.mode = PlayMode::sequencer;
-                      m.numSteps = 16;
-                      for (int i = 0; i < 16; ++i)
-                      {
-                          auto& s = m.banks[0][(size_t) i];
-                          s.filter = 0.5f;
-                          s.stutter = 4;
-                          s.pan = (i % 2 == 0) ? -0.6f : 0.6f;
-                          s.pitch = (float) (i % 5 - 2);
-                      }
-                  },
-                  false);
+    p->applyEdit (
+        [] (pl::Model& m)
+        {
+            m.mode = PlayMode::sequencer;
+            m.numSteps = 16;
+            for (int i = 0; i < 16; ++i)
+            {
+                auto& s = m.banks[0][(size_t) i];
+                s.filter = 0.5f;
+                s.stutter = 4;
+                s.pan = (i % 2 == 0) ? -0.6f : 0.6f;
+                s.pitch = (float) (i % 5 - 2);
+            }
+        },
+        false);
     captureOneLoop (*p, head);
     runCase (state, *p, head, nullptr);
     p->setPlayHead (nullptr);
@@ -166,15 +167,16 @@ static void BM_PadsMode (benchmark::State& state)
     Playhead head;
     auto p = makeProcessor (head);
     setParameter (*p, "espacio", 0.5f);
-    p->applyEdit ([] (pl::Model& m)
-                  {
-                      m.mode = PlayMode::sequencer;
-                      m.numSteps = 16;
-                      m.padMode = PadMode::loop;
-                      for (auto& pad : m.pads)
-                          pad.filter = 0.5f;
-                  },
-                  false);
+    p->applyEdit (
+        [] (pl::Model& m)
+        {
+            m.mode = PlayMode::sequencer;
+            m.numSteps = 16;
+            m.padMode = PadMode::loop;
+            for (auto& pad : m.pads)
+                pad.filter = 0.5f;
+        },
+        false);
     captureOneLoop (*p, head);
     p->applyEdit ([] (pl::Model& m) { m.mode = PlayMode::pads; }, false);
 
@@ -204,7 +206,13 @@ static void BM_PassThrough (benchmark::State& state)
     Playhead head;
     auto p = makeProcessor (head);
     setParameter (*p, "espacio", 0.0f);
-    p->applyEdit ([] (pl::Model& m) { m.live = false; m.mode = PlayMode::sequencer; }, false);
+    p->applyEdit (
+        [] (pl::Model& m)
+        {
+            m.live = false;
+            m.mode = PlayMode::sequencer;
+        },
+        false);
     runCase (state, *p, head, nullptr);
     p->setPlayHead (nullptr);
 }

@@ -18,32 +18,32 @@ using namespace analysis_detail;
 
 namespace
 {
-    // Krumhansl-Kessler probe-tone ratings, tonic first.
-    constexpr double majorProfile[12] = { 6.35, 2.23, 3.48, 2.33, 4.38, 4.09, 2.52, 5.19, 2.39, 3.66, 2.29, 2.88 };
-    constexpr double minorProfile[12] = { 6.33, 2.68, 3.52, 5.38, 2.60, 3.53, 2.54, 4.75, 3.98, 2.69, 3.34, 3.17 };
+// Krumhansl-Kessler probe-tone ratings, tonic first.
+constexpr double majorProfile[12] = { 6.35, 2.23, 3.48, 2.33, 4.38, 4.09, 2.52, 5.19, 2.39, 3.66, 2.29, 2.88 };
+constexpr double minorProfile[12] = { 6.33, 2.68, 3.52, 5.38, 2.60, 3.53, 2.54, 4.75, 3.98, 2.69, 3.34, 3.17 };
 
-    struct CentredProfile
+struct CentredProfile
+{
+    double p[12];
+    double sumSquares;
+};
+
+CentredProfile centre (const double (&profile)[12]) noexcept
+{
+    double sum = 0.0;
+    for (double v : profile)
+        sum += v;
+    const double mean = sum / 12.0;
+
+    CentredProfile c {};
+    for (int k = 0; k < 12; ++k)
     {
-        double p[12];
-        double sumSquares;
-    };
-
-    CentredProfile centre (const double (&profile)[12]) noexcept
-    {
-        double sum = 0.0;
-        for (double v : profile)
-            sum += v;
-        const double mean = sum / 12.0;
-
-        CentredProfile c {};
-        for (int k = 0; k < 12; ++k)
-        {
-            c.p[k] = profile[k] - mean;
-            c.sumSquares += c.p[k] * c.p[k];
-        }
-        return c;
+        c.p[k] = profile[k] - mean;
+        c.sumSquares += c.p[k] * c.p[k];
     }
+    return c;
 }
+} // namespace
 
 //==============================================================================
 void computeChroma (double chroma[12], const float* samples, int count, double sampleRate, const StopRequest& stop)
@@ -274,10 +274,8 @@ std::vector<int> detectTransients (const float* samples, int count, double sampl
     for (const auto& c : candidates)
     {
         // An accepted position p is (frame - 1) * 256, so p / 256 is one frame before its rise.
-        const bool tooClose = std::any_of (accepted.begin(), accepted.end(), [&] (int p)
-        {
-            return std::abs (p / frameSize - c.frame) < spacing;
-        });
+        const bool tooClose = std::any_of (accepted.begin(), accepted.end(),
+                                           [&] (int p) { return std::abs (p / frameSize - c.frame) < spacing; });
 
         if (! tooClose)
             accepted.push_back (std::max (0, (c.frame - 1) * frameSize));

@@ -11,7 +11,10 @@
 // longer routines; once it answers true they return at once, and what they return is to
 // be thrown away. An empty one never stops.
 using StopRequest = std::function<bool()>;
-inline bool stopRequested (const StopRequest& stop) { return stop && stop(); }
+inline bool stopRequested (const StopRequest& stop)
+{
+    return stop && stop();
+}
 
 // Pitch of one frame as a MIDI note (69 = 440 Hz), or -1.
 double estimateFramePitch (const float* samples, int count, double sampleRate);

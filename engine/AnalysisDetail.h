@@ -26,8 +26,10 @@ inline bool isUsableRate (double sampleRate) noexcept
 // True for the semitones of the major or natural minor scale counted from the tonic.
 inline bool isScaleDegree (long long semitone, bool minor) noexcept
 {
-    static constexpr bool majorDegrees[12] = { true, false, true, false, true, true, false, true, false, true, false, true };
-    static constexpr bool minorDegrees[12] = { true, false, true, true, false, true, false, true, true, false, true, false };
+    static constexpr bool majorDegrees[12] = { true,  false, true,  false, true,  true,
+                                               false, true,  false, true,  false, true };
+    static constexpr bool minorDegrees[12] = { true,  false, true, true,  false, true,
+                                               false, true,  true, false, true,  false };
     const auto pc = (int) (((semitone % 12) + 12) % 12);
     return minor ? minorDegrees[pc] : majorDegrees[pc];
 }

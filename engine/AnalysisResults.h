@@ -11,9 +11,9 @@
 // names that loop, and no pass stores again before the next loop completes.
 struct AnalysisResults
 {
-    std::atomic<float> analysisTuning[pl::maxSteps] {};  // [analysis] writes, [audio] reads
-    std::atomic<int> transientStarts[pl::maxSteps] {};   // [analysis] writes, [audio] reads
-    std::atomic<int> transientGeneration { -1 };         // [analysis] the loop the starts belong to; -1 none
-    std::atomic<int> analysedGeneration { -1 };          // [analysis] written last: the loop analysed (or skipped)
-    Wakeup done;                                         // [analysis] posts, [audio] may wait (offline only)
+    std::atomic<float> analysisTuning[pl::maxSteps] {}; // [analysis] writes, [audio] reads
+    std::atomic<int> transientStarts[pl::maxSteps] {};  // [analysis] writes, [audio] reads
+    std::atomic<int> transientGeneration { -1 };        // [analysis] the loop the starts belong to; -1 none
+    std::atomic<int> analysedGeneration { -1 };         // [analysis] written last: the loop analysed (or skipped)
+    Wakeup done;                                        // [analysis] posts, [audio] may wait (offline only)
 };

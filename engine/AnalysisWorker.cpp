@@ -11,10 +11,10 @@ struct AnalysisWorker::Loop
     int numSteps = 16;
     int division = 1;
     double stepSamples = 0.0;
-    int n = 0;                 // samples of the mono copy
+    int n = 0; // samples of the mono copy
     double rate = 48000.0;
     const float* mono = nullptr;
-    StopRequest stop;          // true once the thread should end or a newer loop took this one's place
+    StopRequest stop; // true once the thread should end or a newer loop took this one's place
 };
 
 // What a pass finds; published only when the pass ran to its end.
@@ -175,7 +175,8 @@ bool AnalysisWorker::findTransients (const Loop& loop, Findings& f)
     if (stopRequested (loop.stop))
         return false;
     for (int j = 0; j < pl::maxSteps; ++j)
-        f.starts[j] = j < (int) onsets.size() ? onsets[(size_t) j] : chops::liveFallbackStart (j, loop.stepSamples, loop.n);
+        f.starts[j] =
+            j < (int) onsets.size() ? onsets[(size_t) j] : chops::liveFallbackStart (j, loop.stepSamples, loop.n);
     return true;
 }
 

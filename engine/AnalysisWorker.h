@@ -25,14 +25,14 @@ public:
                     PublishedValues& published, const std::atomic<double>& sampleRate);
     ~AnalysisWorker() override;
 
-    void start();                                   // [message thread]
-    void stop();                                    // [message thread] returns once the thread has ended; never kills it
+    void start(); // [message thread]
+    void stop();  // [message thread] returns once the thread has ended; never kills it
 
     // One pass over the loop of this capture generation, on the calling thread. The
     // thread runs it for each new generation; tests call it directly. [analysis thread]
     void analysePass (int generation);
 
-    double chromaAccumulator[12] {};                // [analysis] decaying pitch-class profile
+    double chromaAccumulator[12] {}; // [analysis] decaying pitch-class profile
 
     // The part of a pass the thread is in, idle between passes (for tests and debugging).
     enum class Stage
@@ -43,12 +43,17 @@ public:
         transients,
         tuning
     };
-    std::atomic<Stage> stage { Stage::idle };       // [analysis] writes
+    std::atomic<Stage> stage { Stage::idle }; // [analysis] writes
 
 private:
     struct Loop;
     struct Findings;
-    enum class Read { ok, unusable, moved };
+    enum class Read
+    {
+        ok,
+        unusable,
+        moved
+    };
 
     void run() override;
     bool shouldStop (int generation) const noexcept;
@@ -64,6 +69,6 @@ private:
     PublishedValues& published;
     const std::atomic<double>& sampleRate;
 
-    std::vector<float> analysisMono;                // [analysis]
-    juce::AudioBuffer<float> analysisCopy;          // [analysis]
+    std::vector<float> analysisMono;       // [analysis]
+    juce::AudioBuffer<float> analysisCopy; // [analysis]
 };

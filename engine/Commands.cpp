@@ -26,8 +26,8 @@ void PlimoProcessor::applyEdit (std::function<void (pl::Model&)> edit, bool with
 
     // The file's chops depend on the grid and on the key they are tuned to.
     const bool gridChanged = model.division != before.division || model.numSteps != before.numSteps;
-    const bool keyChanged = model.autoKey != before.autoKey || model.keyRoot != before.keyRoot
-                            || model.keyMinor != before.keyMinor;
+    const bool keyChanged =
+        model.autoKey != before.autoKey || model.keyRoot != before.keyRoot || model.keyMinor != before.keyMinor;
     if (file.hasFile() && (gridChanged || keyChanged))
         computeChops();
 

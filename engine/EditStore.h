@@ -23,9 +23,13 @@ public:
     // [message thread]
     bool restoreNewest();
 
-    void clearUndo() { const Lock lock (editLock); undoStack.clear(); } // [message thread]
+    void clearUndo()
+    {
+        const Lock lock (editLock);
+        undoStack.clear();
+    } // [message thread]
 
-    pl::Model model;                     // [message thread, under editLock]
-    std::vector<pl::Model> undoStack;    // [message thread, under editLock] oldest first
-    std::recursive_mutex editLock;       // never taken by the audio thread
+    pl::Model model;                  // [message thread, under editLock]
+    std::vector<pl::Model> undoStack; // [message thread, under editLock] oldest first
+    std::recursive_mutex editLock;    // never taken by the audio thread
 };

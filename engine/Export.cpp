@@ -153,13 +153,14 @@ juce::File PlimoProcessor::exportMidi()
     midiFile.addTrack (sequence);
 
     const auto target = getExportFolder().getChildFile (exportFileName (m.presetName, bpm, ".mid"));
-    return writeExportFile (target, [&midiFile] (std::unique_ptr<juce::FileOutputStream> stream) -> juce::int64
-    {
-        bool ok = midiFile.writeTo (*stream, 1);
-        stream->flush();
-        ok = ok && stream->getStatus().wasOk();
-        return ok ? stream->getPosition() : -1;
-    });
+    return writeExportFile (target,
+                            [&midiFile] (std::unique_ptr<juce::FileOutputStream> stream) -> juce::int64
+                            {
+                                bool ok = midiFile.writeTo (*stream, 1);
+                                stream->flush();
+                                ok = ok && stream->getStatus().wasOk();
+                                return ok ? stream->getPosition() : -1;
+                            });
 }
 
 //==============================================================================
@@ -223,21 +224,23 @@ juce::File PlimoProcessor::exportWav()
     }
 
     const auto target = getExportFolder().getChildFile (exportFileName (m.presetName, bpm, ".wav"));
-    return writeExportFile (target, [&] (std::unique_ptr<juce::FileOutputStream> stream) -> juce::int64
-    {
-        juce::WavAudioFormat wav;
-        auto* fileStream = stream.get();
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (fileStream, rate, 2, 24, {}, 0));
-        if (writer == nullptr)
-            return -1; // the stream is still ours and closes here
-        stream.release(); // the writer owns it now
+    return writeExportFile (target,
+                            [&] (std::unique_ptr<juce::FileOutputStream> stream) -> juce::int64
+                            {
+                                juce::WavAudioFormat wav;
+                                auto* fileStream = stream.get();
+                                std::unique_ptr<juce::AudioFormatWriter> writer (
+                                    wav.createWriterFor (fileStream, rate, 2, 24, {}, 0));
+                                if (writer == nullptr)
+                                    return -1;    // the stream is still ours and closes here
+                                stream.release(); // the writer owns it now
 
-        bool ok = writer->writeFromAudioSampleBuffer (out, 0, total);
-        ok = writer->flush() && ok; // writes the final header, back at the end of the data
-        fileStream->flush();
-        ok = ok && fileStream->getStatus().wasOk();
-        const auto expectedSize = fileStream->getPosition();
-        writer.reset(); // rewrites the same header and closes the file
-        return ok ? expectedSize : -1;
-    });
+                                bool ok = writer->writeFromAudioSampleBuffer (out, 0, total);
+                                ok = writer->flush() && ok; // writes the final header, back at the end of the data
+                                fileStream->flush();
+                                ok = ok && fileStream->getStatus().wasOk();
+                                const auto expectedSize = fileStream->getPosition();
+                                writer.reset(); // rewrites the same header and closes the file
+                                return ok ? expectedSize : -1;
+                            });
 }

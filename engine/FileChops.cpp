@@ -45,7 +45,6 @@ int startOfAudio (const float* mono, int n, double rate)
     return start > n / 2 ? 0 : start;
 }
 
-
 // The grid or transient chops of the mono audio; the step is stepLen samples long.
 void layOutFileChops (ChopView& view, const float* m, int n, double rate, double stepLen, const pl::Model& model)
 {
@@ -85,8 +84,8 @@ void tuneFileChops (FileChops& result, const float* m, int n, double rate, const
 
     auto& view = result.view;
     for (int j = 0; j < pl::maxSteps; ++j)
-        view.tuning[j] = chopTuningOffset (m, view.starts[j], juce::jmin (view.lengths[j], n - view.starts[j]), rate,
-                                           root, minor);
+        view.tuning[j] =
+            chopTuningOffset (m, view.starts[j], juce::jmin (view.lengths[j], n - view.starts[j]), rate, root, minor);
 }
 } // namespace
 
@@ -105,7 +104,8 @@ FileChops cutFileIntoChops (const juce::AudioBuffer<float>& audio, double rate, 
     {
         std::vector<float> mono;
         mixToMono (audio, n, mono);
-        const double stepLen = stepBeatsForDivision (model.division) * 60.0 / fileTempo (n, rate, nameBpm, hostBpm) * rate;
+        const double stepLen =
+            stepBeatsForDivision (model.division) * 60.0 / fileTempo (n, rate, nameBpm, hostBpm) * rate;
         layOutFileChops (view, mono.data(), n, rate, stepLen, model);
         tuneFileChops (result, mono.data(), n, rate, model);
     }

@@ -5,8 +5,7 @@
 // order written, and the draws happen in a fixed order where a skipped test takes none.
 
 //==============================================================================
-PatternRandom::PatternRandom (uint64_t key) noexcept
-    : x (key * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull)
+PatternRandom::PatternRandom (uint64_t key) noexcept : x (key * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull)
 {
     // Warm-up: spreads small, similar keys apart before the first real draw.
     for (int i = 0; i < 4; ++i)
@@ -78,18 +77,12 @@ float clampDensity (float density) noexcept
 const std::vector<FactoryPreset>& factoryPresets()
 {
     static const std::vector<FactoryPreset> presets {
-        { "Init (en orden)", 0, 0, 0.0f, 1, 16 },
-        { "Perreo Stutter 01", 0, 11, 0.6f, 1, 16 },
-        { "Perreo Reversa 02", 0, 23, 0.45f, 1, 16 },
-        { "Dembow Loco", 3, 31, 0.8f, 1, 16 },
-        { "Trap Rolls", 1, 47, 0.75f, 0, 16 },
-        { "Trap Half Time", 1, 59, 0.4f, 2, 16 },
-        { "Drill Glide", 2, 61, 0.6f, 1, 16 },
-        { "Afro Bounce", 4, 73, 0.55f, 1, 16 },
-        { "R&B Reverse Wash", 5, 89, 0.35f, 2, 8 },
-        { "House Gate", 6, 97, 0.7f, 1, 16 },
-        { "Pop Glitch", 7, 101, 0.65f, 1, 16 },
-        { "Vocal Chops Lentos", 5, 113, 0.3f, 3, 8 },
+        { "Init (en orden)", 0, 0, 0.0f, 1, 16 },     { "Perreo Stutter 01", 0, 11, 0.6f, 1, 16 },
+        { "Perreo Reversa 02", 0, 23, 0.45f, 1, 16 }, { "Dembow Loco", 3, 31, 0.8f, 1, 16 },
+        { "Trap Rolls", 1, 47, 0.75f, 0, 16 },        { "Trap Half Time", 1, 59, 0.4f, 2, 16 },
+        { "Drill Glide", 2, 61, 0.6f, 1, 16 },        { "Afro Bounce", 4, 73, 0.55f, 1, 16 },
+        { "R&B Reverse Wash", 5, 89, 0.35f, 2, 8 },   { "House Gate", 6, 97, 0.7f, 1, 16 },
+        { "Pop Glitch", 7, 101, 0.65f, 1, 16 },       { "Vocal Chops Lentos", 5, 113, 0.3f, 3, 8 },
     };
     return presets;
 }

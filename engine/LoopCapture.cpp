@@ -95,7 +95,8 @@ void LoopCapture::captureBlock (const float* left, const float* right, int n, do
 
         if (loop != captureLastLoop)
         {
-            const bool complete = captureLastLoop != noLoop && loop == captureLastLoop + 1 && captureWritten > completeAbove;
+            const bool complete =
+                captureLastLoop != noLoop && loop == captureLastLoop + 1 && captureWritten > completeAbove;
             atBoundary (pattern, samplesPerBeat, complete);
             blocked = bufferHeld (captureWriteIndex);
             captureLastLoop = loop;

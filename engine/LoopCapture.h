@@ -64,8 +64,8 @@ public:
     // What one block's capture needs to know about the pattern and the host.
     struct Pattern
     {
-        double loopBeats = 4.0;   // loop length in beats
-        double stepBeats = 0.25;  // step length in beats
+        double loopBeats = 4.0;  // loop length in beats
+        double stepBeats = 0.25; // step length in beats
         int numSteps = 16;
         int division = 1;
         bool frozen = false;
@@ -111,7 +111,7 @@ public:
         std::atomic<int> numSteps { 16 };
         std::atomic<int> division { 1 };
         std::atomic<double> stepSamples { 0.0 };
-    } capturedLoop;                                // [audio] writes, [analysis] reads
+    } capturedLoop; // [audio] writes, [analysis] reads
 
     // Posted after each completed loop and its description; the analysis waits on it.
     // Posting never blocks.
@@ -121,18 +121,18 @@ public:
 
     // The audio thread's own capture state. Tests and the audio path read it; nothing
     // else may, since it changes without synchronisation.
-    juce::AudioBuffer<float> captureBuffers[3];    // [audio] writes; others copy through the calls above
-    int captureWriteIndex = 0;                     // [audio] buffer being written
-    int captureWritten = 0;                        // [audio] one past the highest offset of this pass
-    int captureCapacity = 0;                       // [audio] int(34 s x rate)
-    int64_t captureLastLoop = noLoop;              // [audio] loop index of the last captured sample
-    double captureLoopBeats = 0.0;                 // [audio] loop length of the current pass
-    int captureGeneration = 0;                     // [audio] number of completed loops
+    juce::AudioBuffer<float> captureBuffers[3]; // [audio] writes; others copy through the calls above
+    int captureWriteIndex = 0;                  // [audio] buffer being written
+    int captureWritten = 0;                     // [audio] one past the highest offset of this pass
+    int captureCapacity = 0;                    // [audio] int(34 s x rate)
+    int64_t captureLastLoop = noLoop;           // [audio] loop index of the last captured sample
+    double captureLoopBeats = 0.0;              // [audio] loop length of the current pass
+    int captureGeneration = 0;                  // [audio] number of completed loops
 
     // A completed loop: where it lies and how its pattern was cut when it completed.
     struct Loop
     {
-        int bufferIndex = -1;                      // -1: none
+        int bufferIndex = -1; // -1: none
         int generation = 0;
         int length = 0;
         double samplesPerBeat = 0.0;
@@ -140,15 +140,15 @@ public:
         int numSteps = 16;
         int division = 1;
     };
-    Loop pending;                                  // [audio] completed, waiting for its analysis
-    Loop source;                                   // [audio] the loop that plays
-    int capturedLength = 0;                        // [audio] samples of the source loop
-    double capturedSamplesPerBeat = 0.0;           // [audio] of the source loop
-    double capturedStepSamples = 0.0;              // [audio] of the source loop
-    float sourceTuning[pl::maxSteps] {};           // [audio] the source loop's own chop tuning
-    int sourceStarts[pl::maxSteps] {};             // [audio] its transient starts ...
-    bool sourceHasTransients = false;              // [audio] ... when it was cut at transients
-    ChopView liveChops;                            // [audio]; other threads read the mailbox copy
+    Loop pending;                        // [audio] completed, waiting for its analysis
+    Loop source;                         // [audio] the loop that plays
+    int capturedLength = 0;              // [audio] samples of the source loop
+    double capturedSamplesPerBeat = 0.0; // [audio] of the source loop
+    double capturedStepSamples = 0.0;    // [audio] of the source loop
+    float sourceTuning[pl::maxSteps] {}; // [audio] the source loop's own chop tuning
+    int sourceStarts[pl::maxSteps] {};   // [audio] its transient starts ...
+    bool sourceHasTransients = false;    // [audio] ... when it was cut at transients
+    ChopView liveChops;                  // [audio]; other threads read the mailbox copy
 
     // Held while the buffers are resized and while a reader copies from them; never by
     // the audio thread. (Tests hold it to keep the analysis out of a capture.)
@@ -166,8 +166,8 @@ private:
     AnalysisResults& results;
     std::atomic<float> (&shownTuning)[pl::maxSteps];
 
-    float* captureChannels[3][2] {};               // [audio] raw pointers taken by install
-    bool capturePassDirty = false;                 // [audio] part of this pass could not be stored
+    float* captureChannels[3][2] {}; // [audio] raw pointers taken by install
+    bool capturePassDirty = false;   // [audio] part of this pass could not be stored
 
     // Index of the capture buffer each reader copies (-1 none).
     std::atomic<int> captureReader[2] { { -1 }, { -1 } };

@@ -38,7 +38,8 @@ bool LoopCapture::copyLoop (CaptureReader reader, int generation, int bufferInde
 
     // Marked first, checked second: from here on the audio thread does not write it.
     captureReader[r].store (bufferIndex);
-    const bool stillPending = capturedLoop.generation.load() == generation && capturedLoop.bufferIndex.load() == bufferIndex;
+    const bool stillPending =
+        capturedLoop.generation.load() == generation && capturedLoop.bufferIndex.load() == bufferIndex;
     const bool stillSource = sourceGeneration.load() == generation && sourceBufferIndex.load() == bufferIndex;
     bool ok = stillPending || stillSource;
 

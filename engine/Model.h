@@ -51,9 +51,9 @@ struct Step
 
     bool operator== (const Step& o) const noexcept
     {
-        return chop == o.chop && reverse == o.reverse && tapeStop == o.tapeStop && gate == o.gate
-               && mute == o.mute && lock == o.lock && stutter == o.stutter && pitch == o.pitch
-               && filter == o.filter && volume == o.volume && pan == o.pan;
+        return chop == o.chop && reverse == o.reverse && tapeStop == o.tapeStop && gate == o.gate && mute == o.mute
+               && lock == o.lock && stutter == o.stutter && pitch == o.pitch && filter == o.filter && volume == o.volume
+               && pan == o.pan;
     }
     bool operator!= (const Step& o) const noexcept { return ! (*this == o); }
 };
@@ -92,7 +92,10 @@ struct Model
     int32_t selectedPad = 0;
 
     // The bank that plays, with currentBank clamped into 0..3.
-    const Bank& playingBank() const noexcept { return banks[(size_t) juce::jlimit (0, numBanks - 1, (int) currentBank)]; }
+    const Bank& playingBank() const noexcept
+    {
+        return banks[(size_t) juce::jlimit (0, numBanks - 1, (int) currentBank)];
+    }
     Bank& playingBank() noexcept { return banks[(size_t) juce::jlimit (0, numBanks - 1, (int) currentBank)]; }
 
     bool operator== (const Model& o) const noexcept;

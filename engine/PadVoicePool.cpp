@@ -108,8 +108,10 @@ PadVoice* PadVoicePool::startVoice (const Block& block, int note, float velocity
     voice->playMode = (PadMode) juce::jlimit (0, 2, (int) m.padMode);
 
     const auto& p = voice->pad;
-    const float tuneSemis = m.tune ? shaping::safeSemitones (block.afinar * shaping::safeSemitones (src.tuning[pad])) : 0.0f;
-    voice->rate = std::pow (2.0, (double) (tuneSemis + shaping::safeSemitones (p.pitch)) / 12.0) * src.sampleRate / rate;
+    const float tuneSemis =
+        m.tune ? shaping::safeSemitones (block.afinar * shaping::safeSemitones (src.tuning[pad])) : 0.0f;
+    voice->rate =
+        std::pow (2.0, (double) (tuneSemis + shaping::safeSemitones (p.pitch)) / 12.0) * src.sampleRate / rate;
 
     voice->gain = (m.velocity ? velocity : 1.0f) * shaping::gainFromDb (p.volume) * (p.mute ? 0.0f : 1.0f);
 

@@ -38,8 +38,8 @@ public:
         const pl::Model* model = nullptr;
         const ChopView* source = nullptr;
         double sampleRate = 48000.0;
-        float fadeMs = 4.0f;   // "fade"
-        float afinar = 1.0f;   // "afinar"
+        float fadeMs = 4.0f; // "fade"
+        float afinar = 1.0f; // "afinar"
     };
 
     // Silences every voice. [host thread, never during processBlock]
@@ -56,7 +56,7 @@ public:
     // the source. [audio thread]
     PadVoice* startVoice (const Block& block, int note, float velocity) noexcept;
 
-    PadVoice padVoices[pl::maxSteps];               // [audio]
+    PadVoice padVoices[pl::maxSteps]; // [audio]
 
 private:
     void releaseNote (int note, double sampleRate) noexcept;
@@ -65,8 +65,8 @@ private:
     PublishedValues& out;
 
     // What renderVoices reads: the block's source and fade, set by render.
-    const ChopView* source = nullptr;              // [audio]
-    const float* sourceLeft = nullptr;             // [audio]
-    const float* sourceRight = nullptr;            // [audio]
-    float fadeSamples = 8.0f;                      // [audio]
+    const ChopView* source = nullptr;   // [audio]
+    const float* sourceLeft = nullptr;  // [audio]
+    const float* sourceRight = nullptr; // [audio]
+    float fadeSamples = 8.0f;           // [audio]
 };

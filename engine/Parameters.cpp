@@ -14,8 +14,14 @@ float percentFromText (const juce::String& text)
     return text.trim().getFloatValue() / 100.0f;
 }
 
-juce::String millisecondsText (float value, int) { return juce::String (value, 1) + " ms"; }
-juce::String decibelText (float value, int) { return juce::String (value, 1) + " dB"; }
+juce::String millisecondsText (float value, int)
+{
+    return juce::String (value, 1) + " ms";
+}
+juce::String decibelText (float value, int)
+{
+    return juce::String (value, 1) + " dB";
+}
 
 std::unique_ptr<juce::AudioParameterFloat> makeParameter (const char* id, const char* name, float start, float end,
                                                           float interval, float skew, float defaultValue,
@@ -52,12 +58,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createPlimoParameterLayout()
 }
 
 ParameterRefs::ParameterRefs (juce::AudioProcessorValueTreeState& parameters)
-    : fade (parameters.getRawParameterValue (paramid::fade)),
-      swing (parameters.getRawParameterValue (paramid::swing)),
+    : fade (parameters.getRawParameterValue (paramid::fade)), swing (parameters.getRawParameterValue (paramid::swing)),
       human (parameters.getRawParameterValue (paramid::human)),
       density (parameters.getRawParameterValue (paramid::density)),
-      mix (parameters.getRawParameterValue (paramid::mix)),
-      afinar (parameters.getRawParameterValue (paramid::afinar)),
+      mix (parameters.getRawParameterValue (paramid::mix)), afinar (parameters.getRawParameterValue (paramid::afinar)),
       espacio (parameters.getRawParameterValue (paramid::espacio)),
       salida (parameters.getRawParameterValue (paramid::salida)),
       bypass (parameters.getRawParameterValue (paramid::bypass))

@@ -22,5 +22,5 @@ struct ParameterRefs
     std::atomic<float>* afinar;
     std::atomic<float>* espacio;
     std::atomic<float>* salida;
-    std::atomic<float>* bypass;  // 0 or 1
+    std::atomic<float>* bypass; // 0 or 1
 };

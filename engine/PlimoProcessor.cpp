@@ -13,20 +13,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout PlimoProcessor::createParame
     return createPlimoParameterLayout();
 }
 
-PlimoProcessor::PlimoProcessor() : PlimoProcessor (Options {})
-{
-}
+PlimoProcessor::PlimoProcessor() : PlimoProcessor (Options {}) {}
 
 PlimoProcessor::PlimoProcessor (Options options)
     : juce::AudioProcessor (makeBusesProperties (options.standalone)),
       parameters (*this, nullptr, juce::Identifier ("PLIMOPARAMS"), createParameterLayout()),
-      snapshots (snapshotGeneration),
-      capture (loopCaptured, analysisResults, displayTuning),
-      pads (*this),
-      analysis (capture, analysisResults, snapshots, *this, sampleRate),
-      standalone (options.standalone),
-      editorFactory (std::move (options.editorFactory)),
-      params (parameters)
+      snapshots (snapshotGeneration), capture (loopCaptured, analysisResults, displayTuning), pads (*this),
+      analysis (capture, analysisResults, snapshots, *this, sampleRate), standalone (options.standalone),
+      editorFactory (std::move (options.editorFactory)), params (parameters)
 {
     if (standalone)
         edits.model.mode = PlayMode::pads;
@@ -116,7 +110,8 @@ bool PlimoProcessor::copyCapturedLoop (juce::AudioBuffer<float>& destination, Ch
     return capture.copyCapturedLoop (destination, view, sampleRate.load());
 }
 
-bool PlimoProcessor::readCapturedLoop (const std::function<void (const juce::AudioBuffer<float>&, const ChopView&)>& read)
+bool PlimoProcessor::readCapturedLoop (
+    const std::function<void (const juce::AudioBuffer<float>&, const ChopView&)>& read)
 {
     return capture.readCapturedLoop (read, sampleRate.load());
 }

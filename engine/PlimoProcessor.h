@@ -17,7 +17,6 @@
 #include <atomic>
 #include <functional>
 
-
 // The audio processor of one instance. It composes the engine's parts (the edit store,
 // the snapshot exchange, the file source, the loop capture, the analysis worker, the pad
 // voices and the render chain) and offers the commands the editor calls.
@@ -33,10 +32,10 @@ public:
     struct Options
     {
         bool standalone = false;
-        std::function<juce::AudioProcessorEditor* (PlimoProcessor&)> editorFactory;
+        std::function<juce::AudioProcessorEditor*(PlimoProcessor&)> editorFactory;
     };
 
-    PlimoProcessor();                              // the plug-in module, without an editor factory
+    PlimoProcessor(); // the plug-in module, without an editor factory
     explicit PlimoProcessor (Options options);
     ~PlimoProcessor() override;
 
@@ -52,15 +51,15 @@ public:
     double getTailLengthSeconds() const override { return 2.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override;                        // [message]
+    juce::AudioProcessorEditor* createEditor() override; // [message]
     bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return "PLIMO"; }
     void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock& destData) override;           // [any]
-    void setStateInformation (const void* data, int sizeInBytes) override;     // [host, serialised]
+    void getStateInformation (juce::MemoryBlock& destData) override;       // [any]
+    void setStateInformation (const void* data, int sizeInBytes) override; // [host, serialised]
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
@@ -78,8 +77,14 @@ public:
         const EditStore::Lock lock (edits.editLock);
         return read (static_cast<const pl::Model&> (edits.model));
     }
-    pl::Model modelCopy() { return readModel ([] (const pl::Model& m) { return m; }); }
-    bool canUndo() { return readModel ([this] (const pl::Model&) { return ! edits.undoStack.empty(); }); }
+    pl::Model modelCopy()
+    {
+        return readModel ([] (const pl::Model& m) { return m; });
+    }
+    bool canUndo()
+    {
+        return readModel ([this] (const pl::Model&) { return ! edits.undoStack.empty(); });
+    }
 
     void pushUndo();
     void applyEdit (std::function<void (pl::Model&)> edit, bool withUndo);
@@ -132,12 +137,13 @@ private:
     void conditionInput (juce::AudioBuffer<float>& buffer, int inputs, float*& left, float*& right, int n) noexcept;
     void captureLive (const BlockContext& block) noexcept;
     const ChopView* chooseSource (const BlockContext& block, bool& hasSource) const noexcept;
-    void renderSource (const BlockContext& block, const ChopView& source, bool hasSource, juce::MidiBuffer& midi) noexcept;
+    void renderSource (const BlockContext& block, const ChopView& source, bool hasSource,
+                       juce::MidiBuffer& midi) noexcept;
     void publishPhase (const BlockContext& block) noexcept;
     void applyReverbAndMix (const BlockContext& block) noexcept;
 
     const bool standalone;
-    const std::function<juce::AudioProcessorEditor* (PlimoProcessor&)> editorFactory;
+    const std::function<juce::AudioProcessorEditor*(PlimoProcessor&)> editorFactory;
     ParameterRefs params;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimoProcessor)

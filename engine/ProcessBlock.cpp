@@ -30,8 +30,8 @@ struct PlimoProcessor::BlockContext
     int inputs;
     double rate;
     Transport transport {};
-    float* left = nullptr;   // the dry signal after input conditioning
-    float* right = nullptr;  // == left for a one-channel buffer
+    float* left = nullptr;  // the dry signal after input conditioning
+    float* right = nullptr; // == left for a one-channel buffer
     RenderSettings settings {};
     double loopBeats = 4.0;
 };

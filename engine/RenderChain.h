@@ -50,8 +50,8 @@ public:
     float* wetLeftData() noexcept { return wetLeft.data(); }
     float* wetRightData() noexcept { return wetRight.data(); }
 
-    SequencerVoice sequencerVoice;                 // output state of the step renderer
+    SequencerVoice sequencerVoice; // output state of the step renderer
     std::unique_ptr<juce::Reverb> reverb = std::make_unique<juce::Reverb>();
-    std::vector<float> wetLeft, wetRight;          // sized by prepare
+    std::vector<float> wetLeft, wetRight; // sized by prepare
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixRamp, outputGainRamp;
 };

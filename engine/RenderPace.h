@@ -35,8 +35,8 @@ public:
         return aheadSeconds > minAhead ? std::min (aheadSeconds - minAhead * 0.5, maxWait) : 0.0;
     }
 
-    static constexpr double maxWait = 10.0;   // seconds
-    static constexpr double minAhead = 0.25;  // below this the host may be playing live
+    static constexpr double maxWait = 10.0;  // seconds
+    static constexpr double minAhead = 0.25; // below this the host may be playing live
 
 private:
     double aheadSeconds = 0.0;

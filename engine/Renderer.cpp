@@ -27,8 +27,10 @@ constexpr float hashScale = 1.0f / 16777216.0f; // 2^-24: a hash value as 0..1
 // absurd host position cannot make the conversion undefined.
 int64_t toLoopIndex (double bar) noexcept
 {
-    if (bar >= 9.2e18) return INT64_MAX;
-    if (bar <= -9.2e18) return INT64_MIN;
+    if (bar >= 9.2e18)
+        return INT64_MAX;
+    if (bar <= -9.2e18)
+        return INT64_MIN;
     return (int64_t) bar;
 }
 
@@ -99,9 +101,9 @@ struct Run
 {
     Place place;
     const pl::Step* step = nullptr;
-    uint32_t hi = 0;   // humanise key of the pass
+    uint32_t hi = 0; // humanise key of the pass
     double barStart = 0.0, A = 0.0, B = 0.0, E = 0.0;
-    double I = 0.0;    // samples from the step start to the next one
+    double I = 0.0; // samples from the step start to the next one
     bool sounds = false;
     double span = 0.0, spanScale = 0.0; // tape stop: I and 1 / (2 I); else one repeat and 1 / repeat
     double soundEnd = 0.0;              // where the sound ends in the step or repeat (gate: half)
@@ -324,10 +326,9 @@ bool makeFrame (const SequencerVoice& voice, const ChopView& source, const Rende
     const int usableLength = buffer == nullptr ? 0 : juce::jmin ((int) source.length, buffer->getNumSamples());
     const double outRate = voice.sampleRate;
 
-    if (buffer == nullptr || buffer->getNumChannels() < 1 || usableLength <= 64
-        || ! (samplesPerBeat > 1.0) || ! std::isfinite (samplesPerBeat) || ! std::isfinite (startBeat)
-        || ! (settings.stepBeats > 0.0) || ! std::isfinite (settings.stepBeats)
-        || ! (outRate > 0.0) || ! std::isfinite (outRate))
+    if (buffer == nullptr || buffer->getNumChannels() < 1 || usableLength <= 64 || ! (samplesPerBeat > 1.0)
+        || ! std::isfinite (samplesPerBeat) || ! std::isfinite (startBeat) || ! (settings.stepBeats > 0.0)
+        || ! std::isfinite (settings.stepBeats) || ! (outRate > 0.0) || ! std::isfinite (outRate))
         return false;
 
     f.source = &source;
@@ -359,8 +360,8 @@ bool makeFrame (const SequencerVoice& voice, const ChopView& source, const Rende
 }
 } // namespace
 
-void renderSequence (SequencerVoice& voice, const ChopView& source, const RenderSettings& settings,
-                     double startBeat, double samplesPerBeat, float* left, float* right, int numSamples, int seed) noexcept
+void renderSequence (SequencerVoice& voice, const ChopView& source, const RenderSettings& settings, double startBeat,
+                     double samplesPerBeat, float* left, float* right, int numSamples, int seed) noexcept
 {
     if (left == nullptr || right == nullptr || numSamples <= 0)
         return;

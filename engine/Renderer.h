@@ -13,7 +13,12 @@ struct RenderSettings
     float human = 0.0f;
     float afinar = 1.0f;
     bool tune = true;
-    pl::Bank steps = [] { pl::Bank b; pl::clearBank (b); return b; }();
+    pl::Bank steps = []
+    {
+        pl::Bank b;
+        pl::clearBank (b);
+        return b;
+    }();
 };
 
 // State of the step renderer for one output, carried from call to call.
@@ -43,5 +48,5 @@ uint32_t humaniseHash (uint64_t x) noexcept;
 
 // Renders numSamples samples of the bank in settings from the chopped source,
 // overwriting left and right. [audio thread, or any thread with its own voice]
-void renderSequence (SequencerVoice& voice, const ChopView& source, const RenderSettings& settings,
-                     double startBeat, double samplesPerBeat, float* left, float* right, int numSamples, int seed) noexcept;
+void renderSequence (SequencerVoice& voice, const ChopView& source, const RenderSettings& settings, double startBeat,
+                     double samplesPerBeat, float* left, float* right, int numSamples, int seed) noexcept;

@@ -2,10 +2,7 @@
 
 #include <thread>
 
-SnapshotExchange::SnapshotExchange (std::atomic<int>& generationCounter) noexcept
-    : generation (generationCounter)
-{
-}
+SnapshotExchange::SnapshotExchange (std::atomic<int>& generationCounter) noexcept : generation (generationCounter) {}
 
 SnapshotExchange::~SnapshotExchange()
 {

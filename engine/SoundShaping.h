@@ -51,8 +51,10 @@ struct LowPass
 inline float filterCoefficient (float position, double sampleRate) noexcept
 {
     float x = position;
-    if (! (x >= 0.0f)) x = 0.0f; // also catches NaN
-    if (x > 1.0f) x = 1.0f;
+    if (! (x >= 0.0f))
+        x = 0.0f; // also catches NaN
+    if (x > 1.0f)
+        x = 1.0f;
     double fc = 120.0 * std::pow (160.0, (double) x);
     if (fc < 20.0)
         fc = 20.0;
@@ -64,26 +66,36 @@ inline float filterCoefficient (float position, double sampleRate) noexcept
 // Linear gain of a level in dB; -100 dB or less (and NaN) is silence.
 inline float gainFromDb (float dB) noexcept
 {
-    if (! (dB > -100.0f)) return 0.0f;
-    if (dB > 200.0f) dB = 200.0f; // keeps a hand-edited value finite
+    if (! (dB > -100.0f))
+        return 0.0f;
+    if (dB > 200.0f)
+        dB = 200.0f; // keeps a hand-edited value finite
     return std::pow (10.0f, dB / 20.0f);
 }
 
 // A pan value that is safe for the equal-power law: clamped to -1..1, NaN is centre.
 inline float safePan (float pan) noexcept
 {
-    if (! (pan == pan)) return 0.0f;
+    if (! (pan == pan))
+        return 0.0f;
     return pan < -1.0f ? -1.0f : (pan > 1.0f ? 1.0f : pan);
 }
 
 // Equal-power pan gains, scaled by 1.4142 so the centre is unity.
-inline float panLeftGain (float pan) noexcept { return std::sqrt ((1.0f - pan) * 0.5f) * 1.4142f; }
-inline float panRightGain (float pan) noexcept { return std::sqrt ((1.0f + pan) * 0.5f) * 1.4142f; }
+inline float panLeftGain (float pan) noexcept
+{
+    return std::sqrt ((1.0f - pan) * 0.5f) * 1.4142f;
+}
+inline float panRightGain (float pan) noexcept
+{
+    return std::sqrt ((1.0f + pan) * 0.5f) * 1.4142f;
+}
 
 // A finite semitone value (NaN/inf give 0, huge values are held at +-96).
 inline float safeSemitones (float s) noexcept
 {
-    if (! std::isfinite (s)) return 0.0f;
+    if (! std::isfinite (s))
+        return 0.0f;
     return s < -96.0f ? -96.0f : (s > 96.0f ? 96.0f : s);
 }
 

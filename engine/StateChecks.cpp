@@ -85,7 +85,7 @@ bool isWellFormedAbsolutePath (const juce::String& path)
     auto p = path.getCharPointer();
     int length = 0;
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     constexpr int maxLength = 32767;
     auto isSeparator = [] (juce::juce_wchar c) { return c == '\\' || c == '/'; };
     const auto c0 = p[0], c1 = c0 != 0 ? p[1] : 0, c2 = c1 != 0 ? p[2] : 0;
@@ -102,7 +102,7 @@ bool isWellFormedAbsolutePath (const juce::String& path)
             return false;
     }
     return true;
-   #else
+#else
     constexpr int maxLength = 4096;
     // "~" forms count as absolute for juce::File but would look up user accounts.
     if (*p != '/')
@@ -112,6 +112,5 @@ bool isWellFormedAbsolutePath (const juce::String& path)
         if (++length > maxLength)
             return false;
     return true;
-   #endif
+#endif
 }
-

@@ -125,7 +125,6 @@ pl::Model readModelFromTree (const juce::ValueTree& tree)
     return m;
 }
 
-
 juce::ValueTree writeModelToTree (const pl::Model& m)
 {
     juce::ValueTree tree (modelType);

@@ -14,27 +14,26 @@ pl::Step defaultStep (int position) noexcept
     return step;
 }
 
-const char* flagText (bool flag) noexcept { return flag ? "1" : "0"; }
+const char* flagText (bool flag) noexcept
+{
+    return flag ? "1" : "0";
+}
 
 // Only the exact text "1" counts as set: " 1", "01" and "true" do not.
-bool readFlag (const juce::String& field) { return field == "1"; }
+bool readFlag (const juce::String& field)
+{
+    return field == "1";
+}
 } // namespace
 
 juce::String stepToText (const pl::Step& step)
 {
     // juce::String (float) writes %g with six significant digits, e.g. 1.5e-05.
     juce::String text;
-    text << juce::String (step.chop) << ','
-         << flagText (step.reverse) << ','
-         << flagText (step.tapeStop) << ','
-         << flagText (step.gate) << ','
-         << flagText (step.mute) << ','
-         << flagText (step.lock) << ','
-         << juce::String (step.stutter) << ','
-         << juce::String (step.pitch) << ','
-         << juce::String (step.filter) << ','
-         << juce::String (step.volume) << ','
-         << juce::String (step.pan);
+    text << juce::String (step.chop) << ',' << flagText (step.reverse) << ',' << flagText (step.tapeStop) << ','
+         << flagText (step.gate) << ',' << flagText (step.mute) << ',' << flagText (step.lock) << ','
+         << juce::String (step.stutter) << ',' << juce::String (step.pitch) << ',' << juce::String (step.filter) << ','
+         << juce::String (step.volume) << ',' << juce::String (step.pan);
     return text;
 }
 

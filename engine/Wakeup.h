@@ -1,8 +1,8 @@
 #pragma once
 
-#include <semaphore.h>
 #include <cerrno>
 #include <ctime>
+#include <semaphore.h>
 
 // A wake-up signal the audio thread can post without taking a lock or waiting
 // (juce::Thread::notify locks a mutex). Backed by a POSIX semaphore.

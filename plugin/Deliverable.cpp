@@ -9,8 +9,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     PlimoProcessor::Options options;
     options.standalone = PLIMO_STANDALONE != 0;
     options.editorFactory = [] (PlimoProcessor& processor) -> juce::AudioProcessorEditor*
-    {
-        return new PlimoEditor (processor);
-    };
+    { return new PlimoEditor (processor); };
     return new PlimoProcessor (std::move (options));
 }

@@ -8,9 +8,9 @@ juce::PropertiesFile::Options settingsOptions()
     options.applicationName = JucePlugin_Name;
     options.filenameSuffix = ".settings";
     options.osxLibrarySubFolder = "Application Support";
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     options.folderName = "~/.config";
-   #endif
+#endif
     return options;
 }
 
@@ -33,8 +33,9 @@ std::unique_ptr<juce::StandaloneFilterWindow> createWindow (juce::PropertySet& s
     firstStart.useDefaultInputChannels = false;
     firstStart.inputChannels.clear();
 
-    const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-    return std::make_unique<juce::StandaloneFilterWindow> (JucePlugin_Name, background, &settings, false, juce::String(),
-                                                           &firstStart, stereoEffect);
+    const auto background =
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    return std::make_unique<juce::StandaloneFilterWindow> (JucePlugin_Name, background, &settings, false,
+                                                           juce::String(), &firstStart, stereoEffect);
 }
 } // namespace plimo_standalone

@@ -2,8 +2,10 @@
 
 // The standalone program's main window and the settings it keeps, built on JUCE's own
 // standalone classes (StandaloneFilterWindow and its StandalonePluginHolder).
-#include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+// JUCE's standalone window header needs the modules above included first.
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <memory>

@@ -58,17 +58,18 @@ void playLive (PlimoProcessor& p, FakePlayHead& head, double bpm, double seconds
     const double rate = p.sampleRate.load();
     const double samplesPerBeat = rate * 60.0 / bpm;
     const int blocks = (int) std::ceil (seconds * rate / block);
-    processBlocks (p, blocks, block, [&] (juce::AudioBuffer<float>& b, int)
-    {
-        head.set (bpm, true, (double) clock / samplesPerBeat);
-        for (int i = 0; i < block; ++i)
-        {
-            const float s = signal (clock + i);
-            b.setSample (0, i, s);
-            b.setSample (1, i, s);
-        }
-        clock += block;
-    });
+    processBlocks (p, blocks, block,
+                   [&] (juce::AudioBuffer<float>& b, int)
+                   {
+                       head.set (bpm, true, (double) clock / samplesPerBeat);
+                       for (int i = 0; i < block; ++i)
+                       {
+                           const float s = signal (clock + i);
+                           b.setSample (0, i, s);
+                           b.setSample (1, i, s);
+                       }
+                       clock += block;
+                   });
 }
 
 // What the audio thread does when a loop completes, with the given audio.
@@ -107,7 +108,14 @@ TEST (AnalysisThread, DetectsTheKeyAndTransientsOfCapturedLoops)
     FakePlayHead head;
     p.setPlayHead (&head);
     // One-beat loops at 120 BPM (24000 samples) cut at transients.
-    setModel (p, [] (pl::Model& m) { m.division = 6; m.numSteps = 4; m.autoKey = true; m.live = true; });
+    setModel (p,
+              [] (pl::Model& m)
+              {
+                  m.division = 6;
+                  m.numSteps = 4;
+                  m.autoKey = true;
+                  m.live = true;
+              });
 
     int64_t clock = 0;
     playLive (p, head, 120.0, 3.0, 512, chord (48000.0, { 261.63, 329.63, 392.0 }), clock);
@@ -116,7 +124,8 @@ TEST (AnalysisThread, DetectsTheKeyAndTransientsOfCapturedLoops)
 
     EXPECT_TRUE (waitFor ([&] { return p.detectedKey().root == 0 && ! p.detectedKey().minor; }))
         << "root " << p.detectedKey().root << " minor " << p.detectedKey().minor;
-    EXPECT_TRUE (waitFor ([&] { return p.analysisResults.transientGeneration.load() == p.capture.capturedLoop.generation.load(); }));
+    EXPECT_TRUE (waitFor (
+        [&] { return p.analysisResults.transientGeneration.load() == p.capture.capturedLoop.generation.load(); }));
     for (int j = 0; j < 16; ++j)
     {
         EXPECT_GE (p.analysisResults.transientStarts[j].load(), 0) << j;
@@ -124,13 +133,14 @@ TEST (AnalysisThread, DetectsTheKeyAndTransientsOfCapturedLoops)
     }
 
     // With the live source selected the editor shows the thread's tuning.
-    EXPECT_TRUE (waitFor ([&]
-    {
-        for (int j = 0; j < 16; ++j)
-            if (p.displayTuning[j].load() != p.analysisResults.analysisTuning[j].load())
-                return false;
-        return true;
-    }));
+    EXPECT_TRUE (waitFor (
+        [&]
+        {
+            for (int j = 0; j < 16; ++j)
+                if (p.displayTuning[j].load() != p.analysisResults.analysisTuning[j].load())
+                    return false;
+            return true;
+        }));
 }
 
 TEST (AnalysisThread, ManualKeyStillDetectsButTunesToTheModelKey)
@@ -152,20 +162,31 @@ TEST (AnalysisThread, ManualKeyStillDetectsButTunesToTheModelKey)
     p.prepareToPlay (rate, 512);
     FakePlayHead head;
     p.setPlayHead (&head);
-    setModel (p, [] (pl::Model& m) { m.division = 1; m.numSteps = 4; m.autoKey = false; m.keyRoot = 9; m.keyMinor = true; });
+    setModel (p,
+              [] (pl::Model& m)
+              {
+                  m.division = 1;
+                  m.numSteps = 4;
+                  m.autoKey = false;
+                  m.keyRoot = 9;
+                  m.keyMinor = true;
+              });
 
     int64_t clock = 0;
     playLive (p, head, 120.0, 2.5, 512, tone, clock);
     p.setPlayHead (nullptr);
 
     EXPECT_TRUE (waitFor ([&] { return p.detectedKey().root == root && p.detectedKey().minor == minor; }));
-    EXPECT_TRUE (waitFor ([&]
-    {
-        for (int j = 0; j < 4; ++j)
-            if (std::abs (p.analysisResults.analysisTuning[j].load() - manual) > 0.05f || p.displayTuning[j].load() != p.analysisResults.analysisTuning[j].load())
-                return false;
-        return true;
-    })) << p.analysisResults.analysisTuning[0].load() << " vs " << manual;
+    EXPECT_TRUE (waitFor (
+        [&]
+        {
+            for (int j = 0; j < 4; ++j)
+                if (std::abs (p.analysisResults.analysisTuning[j].load() - manual) > 0.05f
+                    || p.displayTuning[j].load() != p.analysisResults.analysisTuning[j].load())
+                    return false;
+            return true;
+        }))
+        << p.analysisResults.analysisTuning[0].load() << " vs " << manual;
     for (int j = 4; j < 16; ++j)
         EXPECT_EQ (p.analysisResults.analysisTuning[j].load(), 0.0f) << j;
 }
@@ -180,7 +201,14 @@ TEST (AnalysisThread, FileSourceKeepsTheFilesDisplayTuning)
 
     PlimoProcessor p;
     p.prepareToPlay (48000.0, 512);
-    setModel (p, [] (pl::Model& m) { m.division = 3; m.autoKey = false; m.keyRoot = 9; m.keyMinor = true; });
+    setModel (p,
+              [] (pl::Model& m)
+              {
+                  m.division = 3;
+                  m.autoKey = false;
+                  m.keyRoot = 9;
+                  m.keyMinor = true;
+              });
     ASSERT_TRUE (p.loadFile (writeWav (folder.file ("tone 120BPM.wav"), fileAudio, 8000.0, 32)));
     ASSERT_FALSE (p.snapshots.current()->model.live);
     float fileTuning[16];
@@ -213,7 +241,7 @@ TEST (AnalysisThread, TransientStartsOfAHandedOverLoop)
 
     // 0 first (the first onset lies past 30 ms), then the frame before each rise; the
     // missing ones continue the step grid, at most n - 1.
-    const int expected[16] = { 0, 2304, 15104, 27904, 24000, 30000, 36000, 42000,
+    const int expected[16] = { 0,     2304,  15104, 27904, 24000, 30000, 36000, 42000,
                                47999, 47999, 47999, 47999, 47999, 47999, 47999, 47999 };
     for (int j = 0; j < 16; ++j)
         EXPECT_EQ (p.analysisResults.transientStarts[j].load(), expected[j]) << j;
@@ -227,13 +255,14 @@ TEST (AnalysisThread, SilentLoopKeepsTheKeyAndZeroesTheTunedChops)
         p.analysisResults.analysisTuning[j].store (0.5f);
 
     handOver (p, std::vector<float> (24000, 0.0f), 6, 1, 4000.0);
-    ASSERT_TRUE (waitFor ([&]
-    {
-        for (int j = 0; j < 6; ++j)
-            if (p.analysisResults.analysisTuning[j].load() != 0.0f)
-                return false;
-        return true;
-    }));
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            for (int j = 0; j < 6; ++j)
+                if (p.analysisResults.analysisTuning[j].load() != 0.0f)
+                    return false;
+            return true;
+        }));
     for (int j = 6; j < 16; ++j)
         EXPECT_EQ (p.analysisResults.analysisTuning[j].load(), 0.5f) << j;
     EXPECT_EQ (p.detectedKey().root, 9);
@@ -288,7 +317,12 @@ TEST (AnalysisThread, ShortCapturedLoopsAreSkippedLongerOnesAnalysed)
     p.prepareToPlay (8000.0, 256);
     FakePlayHead head;
     p.setPlayHead (&head);
-    setModel (p, [] (pl::Model& m) { m.division = 6; m.numSteps = 4; });
+    setModel (p,
+              [] (pl::Model& m)
+              {
+                  m.division = 6;
+                  m.numSteps = 4;
+              });
     const auto signal = chord (8000.0, { 261.63, 329.63, 392.0 });
 
     int64_t clock = 0;
@@ -325,31 +359,39 @@ TEST (AnalysisThread, StressVeryShortLoopsWhileAnalysing)
     p.prepareToPlay (48000.0, 256);
     FakePlayHead head;
     p.setPlayHead (&head);
-    setModel (p, [] (pl::Model& m) { m.division = 0; m.numSteps = 4; m.live = true; m.mode = PlayMode::sequencer; });
+    setModel (p,
+              [] (pl::Model& m)
+              {
+                  m.division = 0;
+                  m.numSteps = 4;
+                  m.live = true;
+                  m.mode = PlayMode::sequencer;
+              });
 
     std::atomic<bool> finite { true };
     std::atomic<bool> done { false };
-    std::thread audio ([&]
-    {
-        const auto signal = chord (48000.0, { 220.0, 277.18, 329.63 });
-        const double samplesPerBeat = 48000.0 * 60.0 / 300.0;
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        for (int64_t clock = 0; clock < 48000 * 4; clock += 256)
+    std::thread audio (
+        [&]
         {
-            head.set (300.0, true, (double) clock / samplesPerBeat);
-            for (int i = 0; i < 256; ++i)
+            const auto signal = chord (48000.0, { 220.0, 277.18, 329.63 });
+            const double samplesPerBeat = 48000.0 * 60.0 / 300.0;
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            for (int64_t clock = 0; clock < 48000 * 4; clock += 256)
             {
-                const float s = signal (clock + i) * (((clock + i) % 1200) < 300 ? 1.0f : 0.3f);
-                buffer.setSample (0, i, s);
-                buffer.setSample (1, i, s);
+                head.set (300.0, true, (double) clock / samplesPerBeat);
+                for (int i = 0; i < 256; ++i)
+                {
+                    const float s = signal (clock + i) * (((clock + i) % 1200) < 300 ? 1.0f : 0.3f);
+                    buffer.setSample (0, i, s);
+                    buffer.setSample (1, i, s);
+                }
+                p.processBlock (buffer, midi);
+                if (! allFinite (buffer))
+                    finite.store (false);
             }
-            p.processBlock (buffer, midi);
-            if (! allFinite (buffer))
-                finite.store (false);
-        }
-        done.store (true);
-    });
+            done.store (true);
+        });
 
     juce::AudioBuffer<float> copy;
     ChopView view;

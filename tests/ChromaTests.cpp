@@ -13,16 +13,52 @@ using namespace testing_support::analysis;
 
 TEST (Analysis, KeyFromSynthesisedAudio)
 {
-    struct Case { const char* name; std::vector<Segment> music; int root; bool minor; };
+    struct Case
+    {
+        const char* name;
+        std::vector<Segment> music;
+        int root;
+        bool minor;
+    };
     const Case cases[] = {
         // I - IV - V - I progressions with the root doubled in the bass.
-        { "C major", { { { 48, 60, 64, 67 }, {} }, { { 53, 65, 69, 72 }, {} }, { { 55, 67, 71, 74 }, {} }, { { 48, 60, 64, 67 }, {} } }, 0, false },
-        { "A minor", { { { 57, 60, 64, 69 }, {} }, { { 62, 65, 69, 74 }, {} }, { { 64, 68, 71, 76 }, {} }, { { 57, 60, 64, 69 }, {} } }, 9, true },
-        { "G major", { { { 55, 59, 62, 67 }, {} }, { { 60, 64, 67, 72 }, {} }, { { 62, 66, 69, 74 }, {} }, { { 55, 59, 62, 67 }, {} } }, 7, false },
-        { "D minor", { { { 62, 65, 69, 74 }, {} }, { { 55, 58, 62, 67 }, {} }, { { 57, 61, 64, 69 }, {} }, { { 62, 65, 69, 74 }, {} } }, 2, true },
+        { "C major",
+          { { { 48, 60, 64, 67 }, {} },
+            { { 53, 65, 69, 72 }, {} },
+            { { 55, 67, 71, 74 }, {} },
+            { { 48, 60, 64, 67 }, {} } },
+          0,
+          false },
+        { "A minor",
+          { { { 57, 60, 64, 69 }, {} },
+            { { 62, 65, 69, 74 }, {} },
+            { { 64, 68, 71, 76 }, {} },
+            { { 57, 60, 64, 69 }, {} } },
+          9,
+          true },
+        { "G major",
+          { { { 55, 59, 62, 67 }, {} },
+            { { 60, 64, 67, 72 }, {} },
+            { { 62, 66, 69, 74 }, {} },
+            { { 55, 59, 62, 67 }, {} } },
+          7,
+          false },
+        { "D minor",
+          { { { 62, 65, 69, 74 }, {} },
+            { { 55, 58, 62, 67 }, {} },
+            { { 57, 61, 64, 69 }, {} },
+            { { 62, 65, 69, 74 }, {} } },
+          2,
+          true },
         // Scale tones over a held tonic triad.
-        { "F major scale", { { { 65, 67, 69, 70, 72, 74, 76, 77, 53, 57, 60 }, { 1, .5, 1, .5, 1, .5, .5, 1, 1.5, 1.5, 1.5 } } }, 5, false },
-        { "E minor scale", { { { 64, 66, 67, 69, 71, 72, 74, 76, 52, 55, 59 }, { 1, .5, 1, .5, 1, .5, .5, 1, 1.5, 1.5, 1.5 } } }, 4, true },
+        { "F major scale",
+          { { { 65, 67, 69, 70, 72, 74, 76, 77, 53, 57, 60 }, { 1, .5, 1, .5, 1, .5, .5, 1, 1.5, 1.5, 1.5 } } },
+          5,
+          false },
+        { "E minor scale",
+          { { { 64, 66, 67, 69, 71, 72, 74, 76, 52, 55, 59 }, { 1, .5, 1, .5, 1, .5, .5, 1, 1.5, 1.5, 1.5 } } },
+          4,
+          true },
     };
 
     for (const auto& c : cases)
@@ -58,11 +94,15 @@ TEST (Analysis, ChromaOfPureTones)
     // It adds: another call adds one more, and a longer block adds one per whole frame.
     computeChroma (chroma, a4.data(), 4096, 48000.0);
     EXPECT_EQ (chroma[9], 2.0);
-    computeChroma (chroma, a4.data(), (int) a4.size(), 48000.0);   // two whole frames, the rest ignored
+    computeChroma (chroma, a4.data(), (int) a4.size(), 48000.0); // two whole frames, the rest ignored
     EXPECT_EQ (chroma[9], 4.0);
 
     // Each pure tone lands on its own pitch class (bins are 11.7 Hz apart at 48 kHz).
-    struct Case { double f; int pc; };
+    struct Case
+    {
+        double f;
+        int pc;
+    };
     const Case cases[] = { { 196.0, 7 }, { 261.63, 0 }, { 311.13, 3 }, { 987.77, 11 }, { 1396.9, 5 }, { 3520.0, 9 } };
     for (const auto& c : cases)
     {
@@ -120,11 +160,15 @@ TEST (Analysis, ChromaWeightsAndBand)
     }
 
     // Below 150 Hz and above 4 kHz nothing counts, however loud.
-    struct Case { double f; int pc; };
+    struct Case
+    {
+        double f;
+        int pc;
+    };
     const Case outside[] = { { 9 * bin, 8 }, { 12 * bin, 1 }, { 342 * bin, 11 }, { 400 * bin, 2 } };
     for (const auto& c : outside)
     {
-        const auto x = mix ({ { 37 * bin, 0.1 }, { c.f, 0.8 } });   // 433.6 Hz: A
+        const auto x = mix ({ { 37 * bin, 0.1 }, { c.f, 0.8 } }); // 433.6 Hz: A
         double one[12] = {};
         computeChroma (one, x.data(), 4096, 48000.0);
         EXPECT_EQ (one[9], 1.0) << c.f;
@@ -139,7 +183,7 @@ TEST (Analysis, ChromaNeutralResults)
     double chroma[12];
     std::fill (std::begin (chroma), std::end (chroma), 0.25);
 
-    computeChroma (chroma, x.data(), 4095, 48000.0);      // under one frame
+    computeChroma (chroma, x.data(), 4095, 48000.0); // under one frame
     computeChroma (chroma, silence.data(), 8192, 48000.0);
     computeChroma (chroma, nullptr, 8192, 48000.0);
     computeChroma (chroma, x.data(), -1, 48000.0);
@@ -157,7 +201,7 @@ TEST (Analysis, ChromaSkipsFramesWithNaNOrInfinity)
         double secondFrameOnly[12] = {};
         computeChroma (secondFrameOnly, x.data() + 4096, 4096, 48000.0);
 
-        x[100] = bad;   // spoils the first frame only
+        x[100] = bad; // spoils the first frame only
         double chroma[12] = {};
         computeChroma (chroma, x.data(), 8192, 48000.0);
         for (int k = 0; k < 12; ++k)

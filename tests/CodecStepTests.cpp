@@ -68,11 +68,24 @@ TEST (Codec, FloatTextIsSixSignificantDigits)
         const char* text;
     };
     const Case cases[] = {
-        { 0.0f, "0" },           { 1.0f, "1" },          { -12.0f, "-12" },       { 0.45f, "0.45" },
-        { -3.5f, "-3.5" },       { 0.123456789f, "0.123457" }, { 0.000015f, "1.5e-05" }, { 0.0001f, "0.0001" },
-        { 0.00001f, "1e-05" },   { 123456.0f, "123456" }, { 999999.0f, "999999" }, { 1000000.0f, "1e+06" },
-        { 1234567.0f, "1.23457e+06" }, { -1e30f, "-1e+30" }, { 1e-30f, "1e-30" }, { -0.0f, "-0" },
-        { 2.5f, "2.5" },         { 100.0f, "100" },
+        { 0.0f, "0" },
+        { 1.0f, "1" },
+        { -12.0f, "-12" },
+        { 0.45f, "0.45" },
+        { -3.5f, "-3.5" },
+        { 0.123456789f, "0.123457" },
+        { 0.000015f, "1.5e-05" },
+        { 0.0001f, "0.0001" },
+        { 0.00001f, "1e-05" },
+        { 123456.0f, "123456" },
+        { 999999.0f, "999999" },
+        { 1000000.0f, "1e+06" },
+        { 1234567.0f, "1.23457e+06" },
+        { -1e30f, "-1e+30" },
+        { 1e-30f, "1e-30" },
+        { -0.0f, "-0" },
+        { 2.5f, "2.5" },
+        { 100.0f, "100" },
         { std::numeric_limits<float>::infinity(), "inf" },
     };
 
@@ -97,7 +110,8 @@ TEST (Codec, ReadsStepTexts)
     const Case cases[] = {
         { "3,0,0,0,0,0,1,0,1,0,0", 3, [] (Step&) {} },
         { "12,1,0,1,0,1,8,-12,0.45,-3.5,0.123457", 0,
-          [] (Step& s) {
+          [] (Step& s)
+          {
               s.chop = 12;
               s.reverse = s.gate = s.lock = true;
               s.stutter = 8;
@@ -107,7 +121,8 @@ TEST (Codec, ReadsStepTexts)
               s.pan = 0.123457f;
           } },
         { "0,0,1,0,1,0,2,7,0.5,-6,-0.25", 9,
-          [] (Step& s) {
+          [] (Step& s)
+          {
               s.chop = 0;
               s.tapeStop = s.mute = true;
               s.stutter = 2;
@@ -123,7 +138,8 @@ TEST (Codec, ReadsStepTexts)
         { "7", 4, [] (Step&) {} },
         // Longer texts are read from their first eleven fields.
         { "7,1,0,0,0,0,4,3,0.5,-6,0.25,999", 2,
-          [] (Step& s) {
+          [] (Step& s)
+          {
               s.chop = 7;
               s.reverse = true;
               s.stutter = 4;
@@ -133,7 +149,8 @@ TEST (Codec, ReadsStepTexts)
               s.pan = 0.25f;
           } },
         { "7,1,0,0,0,0,4,3,0.5,-6,0.25,x,y,z,,", 2,
-          [] (Step& s) {
+          [] (Step& s)
+          {
               s.chop = 7;
               s.reverse = true;
               s.stutter = 4;
@@ -145,7 +162,8 @@ TEST (Codec, ReadsStepTexts)
         // Eleven empty fields: all zero, stutter clamped up to 1, and chop 0 rather than
         // the position's.
         { ",,,,,,,,,,", 9,
-          [] (Step& s) {
+          [] (Step& s)
+          {
               s.chop = 0;
               s.filter = 0.0f;
           } },
@@ -154,7 +172,8 @@ TEST (Codec, ReadsStepTexts)
         { "1,0,0,0,0,0,1,0,1,0", 6, [] (Step&) {} },
         // Garbage in every field reads as zeros.
         { "a,b,c,d,e,f,g,h,i,j,k", 8,
-          [] (Step& s) {
+          [] (Step& s)
+          {
               s.chop = 0;
               s.filter = 0.0f;
           } },
@@ -176,8 +195,8 @@ TEST (Codec, OnlyTheExactTextOneSetsAFlag)
         const char* field;
         bool value;
     };
-    const Case cases[] = { { "1", true }, { " 1", false }, { "1 ", false }, { "01", false }, { "true", false },
-                           { "0", false }, { "", false },  { "2", false },  { "-1", false }, { "1.0", false } };
+    const Case cases[] = { { "1", true },  { " 1", false }, { "1 ", false }, { "01", false }, { "true", false },
+                           { "0", false }, { "", false },   { "2", false },  { "-1", false }, { "1.0", false } };
 
     for (int flag = 1; flag <= 5; ++flag)
         for (const auto& c : cases)
@@ -197,9 +216,9 @@ TEST (Codec, IntegerFieldsReadLikeAtoiThenClamp)
         int chop, stutter;
     };
     const Case cases[] = {
-        { "-3", 0, 1 },  { "99", 15, 8 }, { " 7", 7, 7 }, { "7x", 7, 7 }, { "x", 0, 1 },   { "", 0, 1 },
-        { "0", 0, 1 },   { "16", 15, 8 }, { "8", 8, 8 },  { "+5", 5, 5 }, { "3.9", 3, 3 }, { "\t2", 2, 2 },
-        { "15", 15, 8 }, { "-0", 0, 1 },  { "1e3", 1, 1 },
+        { "-3", 0, 1 },  { "99", 15, 8 }, { " 7", 7, 7 },  { "7x", 7, 7 }, { "x", 0, 1 },
+        { "", 0, 1 },    { "0", 0, 1 },   { "16", 15, 8 }, { "8", 8, 8 },  { "+5", 5, 5 },
+        { "3.9", 3, 3 }, { "\t2", 2, 2 }, { "15", 15, 8 }, { "-0", 0, 1 }, { "1e3", 1, 1 },
     };
 
     for (const auto& c : cases)
@@ -223,8 +242,16 @@ TEST (Codec, FloatFieldsAreTakenAsRead)
         float value;
     };
     const Case cases[] = {
-        { "abc", 0.0f },     { "-1e3", -1000.0f }, { " 2.5", 2.5f }, { "2.5x", 2.5f }, { "1.5e-05", 0.000015f },
-        { "", 0.0f },        { ".5", 0.5f },       { "+7", 7.0f },   { "-", 0.0f },    { "250", 250.0f },
+        { "abc", 0.0f },
+        { "-1e3", -1000.0f },
+        { " 2.5", 2.5f },
+        { "2.5x", 2.5f },
+        { "1.5e-05", 0.000015f },
+        { "", 0.0f },
+        { ".5", 0.5f },
+        { "+7", 7.0f },
+        { "-", 0.0f },
+        { "250", 250.0f },
         { "1e40", std::numeric_limits<float>::infinity() },
         { "inf", std::numeric_limits<float>::infinity() },
         { "-inf", -std::numeric_limits<float>::infinity() },

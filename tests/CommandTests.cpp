@@ -30,7 +30,13 @@ TEST (Commands, UndoRestoresAndEmptyUndoPublishesNothing)
 {
     PlimoProcessor p;
     const pl::Model before = p.model();
-    p.applyEdit ([] (pl::Model& m) { m.presetName = "Changed"; m.banks[0][3].pitch = 5.0f; }, true);
+    p.applyEdit (
+        [] (pl::Model& m)
+        {
+            m.presetName = "Changed";
+            m.banks[0][3].pitch = 5.0f;
+        },
+        true);
     EXPECT_EQ (p.snapshots.current()->model.presetName, "Changed");
 
     p.undo();

@@ -21,40 +21,42 @@ TEST (Concurrency, EditsPublishedWhileTheAudioThreadPlays)
     std::atomic<int> blocks { 0 };
     std::atomic<bool> finite { true };
 
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        double ppq = 0.0;
-        while (! stop.load())
+    std::thread audio (
+        [&]
         {
-            for (int i = 0; i < 256; ++i)
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            double ppq = 0.0;
+            while (! stop.load())
             {
-                const float s = 0.4f * std::sin (0.03f * (float) (blocks.load() * 256 + i));
-                buffer.setSample (0, i, s);
-                buffer.setSample (1, i, s);
-            }
-            head.set (140.0, true, ppq);
-            p.processBlock (buffer, midi);
-            for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 256; ++i)
-                    if (! std::isfinite (buffer.getSample (ch, i)))
-                        finite.store (false);
-            ppq += 256.0 / (48000.0 * 60.0 / 140.0);
-            blocks.fetch_add (1);
-        }
-    });
+                {
+                    const float s = 0.4f * std::sin (0.03f * (float) (blocks.load() * 256 + i));
+                    buffer.setSample (0, i, s);
+                    buffer.setSample (1, i, s);
+                }
+                head.set (140.0, true, ppq);
+                p.processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        if (! std::isfinite (buffer.getSample (ch, i)))
+                            finite.store (false);
+                ppq += 256.0 / (48000.0 * 60.0 / 140.0);
+                blocks.fetch_add (1);
+            }
+        });
 
     // A knob drag: hundreds of publications in a row, far more than the history keeps.
     for (int i = 0; i < 2000; ++i)
     {
-        p.applyEdit ([i] (pl::Model& m)
-                     {
-                         m.banks[0][(size_t) (i % 16)].pitch = (float) (i % 25 - 12);
-                         m.numSteps = 4 + i % 13;
-                         m.mode = (PlayMode) ((i / 100) % 2);
-                     },
-                     false);
+        p.applyEdit (
+            [i] (pl::Model& m)
+            {
+                m.banks[0][(size_t) (i % 16)].pitch = (float) (i % 25 - 12);
+                m.numSteps = 4 + i % 13;
+                m.mode = (PlayMode) ((i / 100) % 2);
+            },
+            false);
     }
 
     while (blocks.load() < 50)
@@ -81,30 +83,32 @@ TEST (Concurrency, StateSavedOnAHostThreadWhileTheModelIsEdited)
     std::atomic<bool> editing { true };
     std::atomic<int> blocksDuringEdits { 0 };
 
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        while (editing.load())
+    std::thread audio (
+        [&]
         {
-            buffer.clear();
-            p.processBlock (buffer, midi);
-            blocksDuringEdits.fetch_add (1);
-        }
-    });
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            while (editing.load())
+            {
+                buffer.clear();
+                p.processBlock (buffer, midi);
+                blocksDuringEdits.fetch_add (1);
+            }
+        });
 
     std::vector<juce::MemoryBlock> saved;
     std::atomic<int> savedCount { 0 };
-    std::thread host ([&]
-    {
-        while (editing.load() || saved.size() < 20)
+    std::thread host (
+        [&]
         {
-            juce::MemoryBlock block;
-            p.getStateInformation (block);
-            saved.push_back (std::move (block));
-            savedCount.fetch_add (1);
-        }
-    });
+            while (editing.load() || saved.size() < 20)
+            {
+                juce::MemoryBlock block;
+                p.getStateInformation (block);
+                saved.push_back (std::move (block));
+                savedCount.fetch_add (1);
+            }
+        });
 
     while (blocksDuringEdits.load() < 5)
         std::this_thread::yield();
@@ -112,7 +116,13 @@ TEST (Concurrency, StateSavedOnAHostThreadWhileTheModelIsEdited)
     // machine may hold the host thread back for all of the first 500).
     const int savedBefore = savedCount.load();
     for (int i = 0; i < 500 || (savedCount.load() < savedBefore + 10 && i < 1000000); ++i)
-        p.applyEdit ([i] (pl::Model& m) { m.presetName = "Edit " + juce::String (i); m.seed = 1000 + i; }, true);
+        p.applyEdit (
+            [i] (pl::Model& m)
+            {
+                m.presetName = "Edit " + juce::String (i);
+                m.seed = 1000 + i;
+            },
+            true);
     const int blocksBefore = blocksDuringEdits.load();
     editing.store (false);
     host.join();
@@ -144,11 +154,12 @@ TEST (Concurrency, TheDetectedKeyIsReadAsOnePair)
 {
     PlimoProcessor p;
     std::atomic<bool> stop { false };
-    std::thread writer ([&]
-    {
-        for (int i = 0; ! stop.load(); ++i)
-            p.storeDetectedKey (i % 2 == 0 ? 0 : 9, i % 2 != 0); // C major, A minor
-    });
+    std::thread writer (
+        [&]
+        {
+            for (int i = 0; ! stop.load(); ++i)
+                p.storeDetectedKey (i % 2 == 0 ? 0 : 9, i % 2 != 0); // C major, A minor
+        });
 
     int mixed = 0;
     for (int i = 0; i < 200000; ++i)

@@ -13,7 +13,8 @@ namespace testing_support::exports
 {
 inline juce::File exportFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Documents/VANTE-WORKS/PLIMO/Export");
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+        .getChildFile ("Documents/VANTE-WORKS/PLIMO/Export");
 }
 
 inline void setParameter (PlimoProcessor& p, const char* id, float value)
@@ -25,13 +26,16 @@ inline void setParameter (PlimoProcessor& p, const char* id, float value)
 // A bank of 16 plain steps (chop i, no flags) and the given preset name.
 inline void plainPattern (PlimoProcessor& p, const juce::String& name)
 {
-    p.applyEdit ([name] (pl::Model& m) {
-        m.division = 1;
-        m.numSteps = 16;
-        m.currentBank = 1;
-        m.banks[1] = pl::makeDefaultBank();
-        m.presetName = name;
-    }, false);
+    p.applyEdit (
+        [name] (pl::Model& m)
+        {
+            m.division = 1;
+            m.numSteps = 16;
+            m.currentBank = 1;
+            m.banks[1] = pl::makeDefaultBank();
+            m.presetName = name;
+        },
+        false);
 }
 
 struct Note
@@ -100,17 +104,27 @@ inline MidiContents readMidi (const juce::File& file)
 // analysis thread).
 inline void captureOneLoop (PlimoProcessor& p)
 {
-    p.applyEdit ([] (pl::Model& m) { m.live = true; m.numSteps = 16; m.division = 1; }, false);
+    p.applyEdit (
+        [] (pl::Model& m)
+        {
+            m.live = true;
+            m.numSteps = 16;
+            m.division = 1;
+        },
+        false);
     p.prepareToPlay (48000.0, 512);
     int phase = 0;
-    testing_support::processBlocks (p, 400, 512, [&] (juce::AudioBuffer<float>& b, int) {
-        for (int i = 0; i < b.getNumSamples(); ++i, ++phase)
-        {
-            const float v = 0.5f * std::sin ((float) phase * 0.05f) * (float) ((phase / 3000) % 2);
-            b.setSample (0, i, v);
-            b.setSample (1, i, -v);
-        }
-    });
+    testing_support::processBlocks (p, 400, 512,
+                                    [&] (juce::AudioBuffer<float>& b, int)
+                                    {
+                                        for (int i = 0; i < b.getNumSamples(); ++i, ++phase)
+                                        {
+                                            const float v =
+                                                0.5f * std::sin ((float) phase * 0.05f) * (float) ((phase / 3000) % 2);
+                                            b.setSample (0, i, v);
+                                            b.setSample (1, i, -v);
+                                        }
+                                    });
     ASSERT_TRUE (p.loopCaptured.load());
 }
 
@@ -138,7 +152,8 @@ struct Undeletable
         if (geteuid() != 0)
             ok = file.getParentDirectory().setReadOnly (true);
         else
-            ok = asRoot = std::system (("chattr +i " + file.getFullPathName().quoted() + " 2>/dev/null").toRawUTF8()) == 0;
+            ok = asRoot =
+                std::system (("chattr +i " + file.getFullPathName().quoted() + " 2>/dev/null").toRawUTF8()) == 0;
     }
 
     ~Undeletable()

@@ -123,7 +123,8 @@ TEST (FileLoading, NonFiniteAndHugeSamplesInAFloatFileAreTamed)
     const auto& loaded = *p.file.fileBuffer;
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < loaded.getNumSamples(); ++i)
-            ASSERT_TRUE (std::isfinite (loaded.getSample (ch, i)) && std::abs (loaded.getSample (ch, i)) <= 1000.0f) << ch << " " << i;
+            ASSERT_TRUE (std::isfinite (loaded.getSample (ch, i)) && std::abs (loaded.getSample (ch, i)) <= 1000.0f)
+                << ch << " " << i;
     EXPECT_EQ (loaded.getSample (0, 100), 0.0f);
     EXPECT_EQ (loaded.getSample (1, 400), 1000.0f);
     EXPECT_EQ (loaded.getSample (0, 500), -1000.0f);

@@ -33,7 +33,8 @@ TEST (FileLoading, TempoFittedToTheHostWhenTheNameHasNone)
     for (const auto& c : cases)
     {
         const int n = (int) std::lround (c.seconds * 8000.0);
-        const auto file = writeWav (folder.file ("host" + juce::String (index++) + ".wav"), constant (2, n, 0.3f), 8000.0, 16);
+        const auto file =
+            writeWav (folder.file ("host" + juce::String (index++) + ".wav"), constant (2, n, 0.3f), 8000.0, 16);
         p.hostBpm.store (c.host);
         ASSERT_TRUE (p.loadFile (file));
         EXPECT_EQ (p.file.fileNameBpm, 0.0);
@@ -112,11 +113,11 @@ TEST (FileLoading, TransientChopsFollowTheBursts)
 
     // 0 first (the first onset is past 30 ms), then the frame before each rise; the rest
     // continue the step grid without the start-of-audio offset, wrapping at the end.
-    const int starts[16] = { 0, 768, 4864, 9984, 4000, 5000, 6000, 7000,
+    const int starts[16] = { 0,    768,  4864,  9984,  4000,  5000,  6000,  7000,
                              8000, 9000, 10000, 11000, 12000, 13000, 14000, 850 };
     // Up to the next start, cut to 4 steps, never under 256.
-    const int lengths[16] = { 768, 4000, 4000, 4000, 4000, 4000, 4000, 4000,
-                              4000, 4000, 4000, 3150, 2150, 1150, 256, 4000 };
+    const int lengths[16] = { 768,  4000, 4000, 4000, 4000, 4000, 4000, 4000,
+                              4000, 4000, 4000, 3150, 2150, 1150, 256,  4000 };
     for (int g = 0; g < 16; ++g)
     {
         EXPECT_EQ (p.file.fileChops.starts[g], starts[g]) << g;

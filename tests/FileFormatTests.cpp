@@ -33,10 +33,9 @@ TEST (FileLoading, EveryFormatLoads)
         float tolerance;
     };
     const Case cases[] = {
-        { "a.wav", &wav, 16, 0, 1e-4f },  { "b.wav", &wav, 24, 0, 1e-6f },  { "c.wav", &wav, 32, 0, 0.0f },
-        { "d.aif", &aiff, 16, 0, 1e-4f }, { "e.aiff", &aiff, 24, 0, 1e-6f },
-        { "f.flac", &flac, 16, 0, 1e-4f }, { "g.flac", &flac, 24, 5, 1e-6f },
-        { "h.ogg", &ogg, 16, 8, -1.0f }, // lossy: compared by level
+        { "a.wav", &wav, 16, 0, 1e-4f },   { "b.wav", &wav, 24, 0, 1e-6f },   { "c.wav", &wav, 32, 0, 0.0f },
+        { "d.aif", &aiff, 16, 0, 1e-4f },  { "e.aiff", &aiff, 24, 0, 1e-6f }, { "f.flac", &flac, 16, 0, 1e-4f },
+        { "g.flac", &flac, 24, 5, 1e-6f }, { "h.ogg", &ogg, 16, 8, -1.0f }, // lossy: compared by level
     };
 
     PlimoProcessor p;
@@ -59,7 +58,8 @@ TEST (FileLoading, EveryFormatLoads)
             else
             {
                 const float rms = p.file.fileBuffer->getRMSLevel (ch, 0, n);
-                EXPECT_NEAR (rms, audio.getRMSLevel (ch, 0, n), 0.1f * audio.getRMSLevel (ch, 0, n)) << c.name << " channel " << ch;
+                EXPECT_NEAR (rms, audio.getRMSLevel (ch, 0, n), 0.1f * audio.getRMSLevel (ch, 0, n))
+                    << c.name << " channel " << ch;
             }
         }
     }

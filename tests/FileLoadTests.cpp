@@ -12,12 +12,23 @@ TEST (FileLoading, TempoFromTheFileName)
     TempFolder folder;
     const auto audio = constant (1, 400, 0.2f);
     const std::pair<const char*, double> cases[] = {
-        { "Loop 128BPM.wav", 128 },   { "loop_90bpm.wav", 90 },        { "Beat 120  BPM.aif", 120 },
-        { "Take 5 - 120BPM.wav", 120 }, { "BPM120.wav", 0 },           { "Beat_120-BPM.wav", 0 },
-        { "Song BPM 120.wav", 0 },    { "Fast 300BPM.wav", 0 },        { "Slow 49BPM.wav", 0 },
-        { "Edge 220BPM.wav", 220 },   { "Edge 50BPM.wav", 50 },        { "120BPM_140BPM.wav", 120 },
-        { "loop 94BPM.wav", 94 },     { "94bpm.wav", 94 },             { "BPM94.wav", 0 },
-        { "Long 00000000000000000000120BPM.wav", 120 }, { "Huge 99999999999999999999BPM.wav", 0 },
+        { "Loop 128BPM.wav", 128 },
+        { "loop_90bpm.wav", 90 },
+        { "Beat 120  BPM.aif", 120 },
+        { "Take 5 - 120BPM.wav", 120 },
+        { "BPM120.wav", 0 },
+        { "Beat_120-BPM.wav", 0 },
+        { "Song BPM 120.wav", 0 },
+        { "Fast 300BPM.wav", 0 },
+        { "Slow 49BPM.wav", 0 },
+        { "Edge 220BPM.wav", 220 },
+        { "Edge 50BPM.wav", 50 },
+        { "120BPM_140BPM.wav", 120 },
+        { "loop 94BPM.wav", 94 },
+        { "94bpm.wav", 94 },
+        { "BPM94.wav", 0 },
+        { "Long 00000000000000000000120BPM.wav", 120 },
+        { "Huge 99999999999999999999BPM.wav", 0 },
     };
 
     PlimoProcessor p;

@@ -57,20 +57,21 @@ TEST (FileLoading, NoSnapshotPairsABufferWithAnotherFilesChops)
     ASSERT_TRUE (p.loadFile (writeWav (folder.file ("short 120BPM.wav"), constant (2, 8000, 0.3f), 8000.0, 16)));
 
     int withFile = 0;
-    p.snapshots.forEachRetained ([&] (const Snapshot* s)
-    {
-        EXPECT_EQ (s->fileChops.buffer, s->fileBuffer.get());
-        if (s->fileBuffer == nullptr)
-            return;
-        ++withFile;
-        const int length = s->fileBuffer->getNumSamples();
-        EXPECT_EQ (s->fileChops.length, length);
-        for (int k = 0; k < 16; ++k)
+    p.snapshots.forEachRetained (
+        [&] (const Snapshot* s)
         {
-            EXPECT_GE (s->fileChops.starts[k], 0) << k;
-            EXPECT_LT (s->fileChops.starts[k], length) << "chop " << k << " of a " << length << "-sample buffer";
-        }
-    });
+            EXPECT_EQ (s->fileChops.buffer, s->fileBuffer.get());
+            if (s->fileBuffer == nullptr)
+                return;
+            ++withFile;
+            const int length = s->fileBuffer->getNumSamples();
+            EXPECT_EQ (s->fileChops.length, length);
+            for (int k = 0; k < 16; ++k)
+            {
+                EXPECT_GE (s->fileChops.starts[k], 0) << k;
+                EXPECT_LT (s->fileChops.starts[k], length) << "chop " << k << " of a " << length << "-sample buffer";
+            }
+        });
     EXPECT_EQ (withFile, 2);
 }
 
@@ -92,7 +93,8 @@ TEST (FileLoading, RepeatedLoadsAndRestoresKeepAtMostTwoBuffersAlive)
 
     for (int i = 0; i < 60; ++i)
     {
-        const auto wav = writeWav (folder.file ("take " + juce::String (i) + ".wav"), constant (2, 16000, 0.1f + 0.01f * (float) i), 8000.0, 16);
+        const auto wav = writeWav (folder.file ("take " + juce::String (i) + ".wav"),
+                                   constant (2, 16000, 0.1f + 0.01f * (float) i), 8000.0, 16);
         ASSERT_TRUE (p.loadFile (wav));
         loaded.push_back (p.file.fileBuffer);
         p.applyEdit ([i] (pl::Model& m) { m.seed = i; }, true); // undo entries keep models, not audio

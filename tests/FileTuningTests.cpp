@@ -19,7 +19,14 @@ TEST (FileLoading, ChopsOf512SamplesOrFewerAreNotTuned)
 
     PlimoProcessor p;
     setGrid (p, 0, 16);
-    p.applyEdit ([] (pl::Model& m) { m.autoKey = false; m.keyRoot = 9; m.keyMinor = true; }, false);
+    p.applyEdit (
+        [] (pl::Model& m)
+        {
+            m.autoKey = false;
+            m.keyRoot = 9;
+            m.keyMinor = true;
+        },
+        false);
 
     // 1/32 steps: 37500 / BPM samples.
     ASSERT_TRUE (p.loadFile (writeWav (folder.file ("tone 74BPM.wav"), audio, 5000.0, 32))); // 506 samples
@@ -38,11 +45,20 @@ TEST (FileLoading, AutomaticKeyPublishesTheFileKey)
 {
     TempFolder folder;
     // A C major triad, long enough for the key estimate.
-    const auto chord = writeWav (folder.file ("chord 120BPM.wav"), sines (2, 16000, 8000.0, { 261.63, 329.63, 392.0 }, 0.2f), 8000.0, 32);
+    const auto chord = writeWav (folder.file ("chord 120BPM.wav"),
+                                 sines (2, 16000, 8000.0, { 261.63, 329.63, 392.0 }, 0.2f), 8000.0, 32);
 
     {
         PlimoProcessor p;
-        p.applyEdit ([] (pl::Model& m) { m.autoKey = true; m.keyRoot = 6; m.keyMinor = false; m.division = 3; }, false);
+        p.applyEdit (
+            [] (pl::Model& m)
+            {
+                m.autoKey = true;
+                m.keyRoot = 6;
+                m.keyMinor = false;
+                m.division = 3;
+            },
+            false);
         ASSERT_TRUE (p.loadFile (chord));
         EXPECT_EQ (p.detectedKey().root, 0);
         EXPECT_FALSE (p.detectedKey().minor);
@@ -52,7 +68,15 @@ TEST (FileLoading, AutomaticKeyPublishesTheFileKey)
     {
         // Manual key: the detected key is left alone and the chops follow the model's key.
         PlimoProcessor p;
-        p.applyEdit ([] (pl::Model& m) { m.autoKey = false; m.keyRoot = 6; m.keyMinor = false; m.division = 3; }, false);
+        p.applyEdit (
+            [] (pl::Model& m)
+            {
+                m.autoKey = false;
+                m.keyRoot = 6;
+                m.keyMinor = false;
+                m.division = 3;
+            },
+            false);
         p.storeDetectedKey (5, true);
         ASSERT_TRUE (p.loadFile (chord));
         EXPECT_EQ (p.detectedKey().root, 5);
@@ -69,7 +93,15 @@ TEST (FileLoading, NoKeyFoundMeansAMinorWithAutomaticKey)
     const auto tone = writeWav (folder.file ("short 120BPM.wav"), sines (2, 4000, 8000.0, { 271.0 }, 0.5f), 8000.0, 32);
 
     PlimoProcessor p;
-    p.applyEdit ([] (pl::Model& m) { m.autoKey = true; m.keyRoot = 6; m.keyMinor = false; m.division = 3; }, false);
+    p.applyEdit (
+        [] (pl::Model& m)
+        {
+            m.autoKey = true;
+            m.keyRoot = 6;
+            m.keyMinor = false;
+            m.division = 3;
+        },
+        false);
     p.storeDetectedKey (5, p.detectedKey().minor);
     ASSERT_TRUE (p.loadFile (tone));
     EXPECT_EQ (p.detectedKey().root, 5);
@@ -83,7 +115,15 @@ TEST (FileLoading, ChangingTheKeyRetunesTheFile)
     const auto tone = writeWav (folder.file ("short 120BPM.wav"), sines (2, 4000, 8000.0, { 271.0 }, 0.5f), 8000.0, 32);
 
     PlimoProcessor p;
-    p.applyEdit ([] (pl::Model& m) { m.autoKey = false; m.keyRoot = 9; m.keyMinor = true; m.division = 3; }, false);
+    p.applyEdit (
+        [] (pl::Model& m)
+        {
+            m.autoKey = false;
+            m.keyRoot = 9;
+            m.keyMinor = true;
+            m.division = 3;
+        },
+        false);
     ASSERT_TRUE (p.loadFile (tone));
     const float aMinor = expectedTuning (p, 0, 9, true);
     const float fSharpMajor = expectedTuning (p, 0, 6, false);
@@ -98,7 +138,13 @@ TEST (FileLoading, ChangingTheKeyRetunesTheFile)
         float expected;
     };
     const Step steps[] = {
-        { "root", [] (pl::Model& m) { m.keyRoot = 6; m.keyMinor = false; }, fSharpMajor },
+        { "root",
+          [] (pl::Model& m)
+          {
+              m.keyRoot = 6;
+              m.keyMinor = false;
+          },
+          fSharpMajor },
         { "automatic key on (no key in the file)", [] (pl::Model& m) { m.autoKey = true; }, aMinor },
         { "automatic key off", [] (pl::Model& m) { m.autoKey = false; }, fSharpMajor },
         { "root only", [] (pl::Model& m) { m.keyRoot = 9; }, aMajor },
@@ -121,7 +167,13 @@ TEST (FileLoading, DisplayTuningIsLeftAloneWhileLiveIsOn)
     const auto tone = writeWav (folder.file ("short 120BPM.wav"), sines (2, 4000, 8000.0, { 271.0 }, 0.5f), 8000.0, 32);
 
     PlimoProcessor p;
-    p.applyEdit ([] (pl::Model& m) { m.autoKey = false; m.division = 3; }, false);
+    p.applyEdit (
+        [] (pl::Model& m)
+        {
+            m.autoKey = false;
+            m.division = 3;
+        },
+        false);
     ASSERT_TRUE (p.loadFile (tone)); // the file is the source: the editor shows its tuning
     ASSERT_NE (p.file.fileChops.tuning[0], 0.0f);
     for (int j = 0; j < 16; ++j)
@@ -130,7 +182,13 @@ TEST (FileLoading, DisplayTuningIsLeftAloneWhileLiveIsOn)
     p.enableLive();
     for (auto& t : p.displayTuning)
         t.store (0.125f);
-    p.applyEdit ([] (pl::Model& m) { m.keyRoot = 6; m.keyMinor = false; }, true); // recomputes the chops
+    p.applyEdit (
+        [] (pl::Model& m)
+        {
+            m.keyRoot = 6;
+            m.keyMinor = false;
+        },
+        true); // recomputes the chops
     EXPECT_FLOAT_EQ (p.file.fileChops.tuning[0], expectedTuning (p, 0, 6, false));
     for (int j = 0; j < 16; ++j)
         EXPECT_EQ (p.displayTuning[j].load(), 0.125f) << j;

@@ -20,8 +20,8 @@ TEST (Analysis, FramePitchOf220HzAt16kIsA3)
 TEST (Analysis, FramePitchNeutralResults)
 {
     const auto sine = tone (440.0, 48000.0, 4096);
-    EXPECT_EQ (estimateFramePitch (sine.data(), 120, 48000.0), -1.0);   // window min(1440, 60) < 64
-    EXPECT_EQ (estimateFramePitch (sine.data(), 127, 48000.0), -1.0);   // window 63
+    EXPECT_EQ (estimateFramePitch (sine.data(), 120, 48000.0), -1.0); // window min(1440, 60) < 64
+    EXPECT_EQ (estimateFramePitch (sine.data(), 127, 48000.0), -1.0); // window 63
     EXPECT_EQ (estimateFramePitch (nullptr, 2048, 48000.0), -1.0);
     EXPECT_EQ (estimateFramePitch (sine.data(), 0, 48000.0), -1.0);
     EXPECT_EQ (estimateFramePitch (sine.data(), -5, 48000.0), -1.0);
@@ -46,9 +46,14 @@ TEST (Analysis, FramePitchBetweenWholeLags)
     // Tones with a third harmonic; the periods fall anywhere between whole lags (110 Hz at
     // 16 kHz: 145.45, 440 Hz at 48 kHz: 109.09, 261.63 Hz at 44.1 kHz: 168.56, 800 Hz at
     // 16 kHz: exactly 20, 990 Hz at 16 kHz: 16.16).
-    struct Case { double f; double rate; int count; };
+    struct Case
+    {
+        double f;
+        double rate;
+        int count;
+    };
     const Case cases[] = {
-        { 220.0,  16000.0, 2048 }, { 110.0, 16000.0, 2048 }, { 440.0, 48000.0, 4096 },
+        { 220.0, 16000.0, 2048 },  { 110.0, 16000.0, 2048 }, { 440.0, 48000.0, 4096 },
         { 261.63, 44100.0, 4096 }, { 800.0, 16000.0, 2048 }, { 990.0, 16000.0, 2048 },
     };
     for (const auto& c : cases)
@@ -64,7 +69,11 @@ TEST (Analysis, FramePitchDipThresholdOnNoisyTones)
     // Noise fills in the dip at the period (72.73 samples). Up to a point the tone is still
     // found, first close to its pitch, then (the noise making a false bottom a lag or two
     // early) between lags 71 and 72; beyond it no lag gets under 0.18.
-    struct Case { float noiseAmp; double low, high; };
+    struct Case
+    {
+        float noiseAmp;
+        double low, high;
+    };
     const Case cases[] = {
         { 0.15f, 57.0 - 0.03, 57.0 + 0.03 },
         { 0.28f, noteOfLag (16000.0, 72), noteOfLag (16000.0, 71) },

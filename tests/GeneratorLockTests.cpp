@@ -10,10 +10,10 @@ using namespace testing_support::generator;
 TEST (Generator, LockedStepsSurviveWhole)
 {
     auto current = plainBank;
-    current[0] = oddStep (9);  // a repeat of step 1 still copies the generated chop 0
-    current[7] = oddStep (5);  // steps 8..10 repeat the generated chop 1, not 5
+    current[0] = oddStep (9); // a repeat of step 1 still copies the generated chop 0
+    current[7] = oddStep (5); // steps 8..10 repeat the generated chop 1, not 5
     current[15] = oddStep (2);
-    current[12].chop = 3;      // unlocked: ignored
+    current[12].chop = 3; // unlocked: ignored
 
     const auto result = buildStyleBank (0, 16, 0.6f, 11, current);
 

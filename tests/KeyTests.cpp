@@ -78,20 +78,19 @@ TEST (Analysis, KeyOfIrregularChromas)
 {
     // Close calls (the best two scores lie 0.001 to 0.015 apart), worked out independently
     // with the published profiles. Moving any profile value by 0.2 flips at least one.
-    struct Case { double chroma[12]; int root; bool minor; };
+    struct Case
+    {
+        double chroma[12];
+        int root;
+        bool minor;
+    };
     const Case cases[] = {
-        { { 5, 8, 8, 6, 1, 2, 3, 4, 5, 9, 3, 1 }, 2,  false },
-        { { 5, 2, 8, 9, 1, 5, 1, 1, 3, 3, 5, 5 }, 3,  false },
-        { { 6, 4, 9, 8, 4, 0, 3, 2, 9, 7, 9, 2 }, 3,  false },
-        { { 6, 1, 2, 6, 5, 2, 0, 6, 4, 2, 7, 9 }, 0,  true },
-        { { 2, 2, 8, 7, 5, 4, 2, 2, 6, 0, 6, 5 }, 8,  true },
-        { { 3, 5, 5, 3, 2, 8, 3, 4, 5, 9, 8, 6 }, 5,  false },
-        { { 3, 1, 8, 7, 2, 8, 3, 8, 7, 0, 8, 9 }, 3,  false },
-        { { 2, 5, 9, 3, 0, 4, 3, 6, 9, 9, 9, 0 }, 7,  true },
-        { { 0, 5, 2, 1, 2, 5, 9, 6, 2, 6, 3, 9 }, 11, true },
-        { { 3, 2, 6, 3, 6, 6, 7, 2, 2, 7, 9, 5 }, 10, false },
-        { { 6, 3, 8, 9, 3, 4, 0, 8, 3, 0, 6, 5 }, 0,  true },
-        { { 7, 7, 5, 5, 0, 2, 4, 2, 9, 8, 4, 8 }, 8,  false },
+        { { 5, 8, 8, 6, 1, 2, 3, 4, 5, 9, 3, 1 }, 2, false }, { { 5, 2, 8, 9, 1, 5, 1, 1, 3, 3, 5, 5 }, 3, false },
+        { { 6, 4, 9, 8, 4, 0, 3, 2, 9, 7, 9, 2 }, 3, false }, { { 6, 1, 2, 6, 5, 2, 0, 6, 4, 2, 7, 9 }, 0, true },
+        { { 2, 2, 8, 7, 5, 4, 2, 2, 6, 0, 6, 5 }, 8, true },  { { 3, 5, 5, 3, 2, 8, 3, 4, 5, 9, 8, 6 }, 5, false },
+        { { 3, 1, 8, 7, 2, 8, 3, 8, 7, 0, 8, 9 }, 3, false }, { { 2, 5, 9, 3, 0, 4, 3, 6, 9, 9, 9, 0 }, 7, true },
+        { { 0, 5, 2, 1, 2, 5, 9, 6, 2, 6, 3, 9 }, 11, true }, { { 3, 2, 6, 3, 6, 6, 7, 2, 2, 7, 9, 5 }, 10, false },
+        { { 6, 3, 8, 9, 3, 4, 0, 8, 3, 0, 6, 5 }, 0, true },  { { 7, 7, 5, 5, 0, 2, 4, 2, 9, 8, 4, 8 }, 8, false },
     };
     for (const auto& c : cases)
     {

@@ -7,20 +7,23 @@ TEST (Export, MidiNotesFollowTheSteps)
 {
     PlimoProcessor p;
     plainPattern (p, "MidiSteps");
-    p.applyEdit ([] (pl::Model& m) {
-        auto& b = m.banks[1];
-        b[1].gate = true;
-        b[2].stutter = 4;
-        b[3].mute = true;
-        b[4].chop = 15;
-        b[5].tapeStop = true;
-        b[5].stutter = 8; // a tape stop plays once
-        b[6].reverse = true;
-        b[6].pitch = 7.0f;
-        b[6].pan = -1.0f;
-        b[7].gate = true;
-        b[7].stutter = 2;
-    }, false);
+    p.applyEdit (
+        [] (pl::Model& m)
+        {
+            auto& b = m.banks[1];
+            b[1].gate = true;
+            b[2].stutter = 4;
+            b[3].mute = true;
+            b[4].chop = 15;
+            b[5].tapeStop = true;
+            b[5].stutter = 8; // a tape stop plays once
+            b[6].reverse = true;
+            b[6].pitch = 7.0f;
+            b[6].pan = -1.0f;
+            b[7].gate = true;
+            b[7].stutter = 2;
+        },
+        false);
     p.hostBpm.store (120.0f);
 
     const auto midi = readMidi (p.exportMidi());
@@ -70,23 +73,27 @@ TEST (Export, MidiSwingDelaysTheOddSteps)
         EXPECT_EQ (midi.notes[(size_t) i].on, juce::roundToInt (start)) << i;
         EXPECT_EQ (midi.notes[(size_t) i].off, juce::roundToInt (start + 0.95 * (end - start))) << i;
     }
-    EXPECT_EQ (midi.notes[0].off, 296);   // 0.95 of the 312 ticks up to the late step 1
-    EXPECT_EQ (midi.notes[15].on, 3672);  // the last step is late but still ends at the loop end
+    EXPECT_EQ (midi.notes[0].off, 296);  // 0.95 of the 312 ticks up to the late step 1
+    EXPECT_EQ (midi.notes[15].on, 3672); // the last step is late but still ends at the loop end
     EXPECT_EQ (midi.notes[15].off, 3832);
 }
 
 TEST (Export, MidiVelocityFollowsTheStepVolume)
 {
-    const std::pair<float, int> cases[] = { { 0.0f, 100 }, { -6.0f, 50 }, { -24.0f, 6 }, { 6.0f, 127 },
-                                            { -100.0f, 1 }, { -150.0f, 1 }, { -1.0f, 89 }, { 1.5f, 119 },
-                                            { -40.0f, 1 }, { -20.0f, 10 } };
+    const std::pair<float, int> cases[] = {
+        { 0.0f, 100 },  { -6.0f, 50 }, { -24.0f, 6 }, { 6.0f, 127 }, { -100.0f, 1 },
+        { -150.0f, 1 }, { -1.0f, 89 }, { 1.5f, 119 }, { -40.0f, 1 }, { -20.0f, 10 }
+    };
     PlimoProcessor p;
     plainPattern (p, "MidiVelocity");
-    p.applyEdit ([&] (pl::Model& m) {
-        for (size_t i = 0; i < std::size (cases); ++i)
-            m.banks[1][i].volume = cases[i].first;
-        m.numSteps = (int) std::size (cases);
-    }, false);
+    p.applyEdit (
+        [&] (pl::Model& m)
+        {
+            for (size_t i = 0; i < std::size (cases); ++i)
+                m.banks[1][i].volume = cases[i].first;
+            m.numSteps = (int) std::size (cases);
+        },
+        false);
 
     const auto midi = readMidi (p.exportMidi());
     ASSERT_EQ (midi.notes.size(), std::size (cases));
@@ -114,10 +121,13 @@ TEST (Export, MutedBankHasOnlyTheTempoEvent)
 {
     PlimoProcessor p;
     plainPattern (p, "MidiMuted");
-    p.applyEdit ([] (pl::Model& m) {
-        for (auto& s : m.banks[1])
-            s.mute = true;
-    }, false);
+    p.applyEdit (
+        [] (pl::Model& m)
+        {
+            for (auto& s : m.banks[1])
+                s.mute = true;
+        },
+        false);
     const auto midi = readMidi (p.exportMidi());
     EXPECT_TRUE (midi.notes.empty());
     EXPECT_EQ (midi.tempi.size(), 1u);

@@ -48,7 +48,8 @@ TEST (Pads, PlayModesAndNoteOffRelease)
             if (! ended)
                 expected = 0.5 * centrePan * level * envelopeAt (std::fmod (j, 6000.0), 6000.0);
             if (std::abs (out.getSample (1, j) - expected) > 1e-5 && ++mismatches <= 3)
-                ADD_FAILURE() << c.name << ": sample " << j << " is " << out.getSample (1, j) << ", expected " << expected;
+                ADD_FAILURE() << c.name << ": sample " << j << " is " << out.getSample (1, j) << ", expected "
+                              << expected;
         }
         EXPECT_EQ (mismatches, 0) << c.name;
         EXPECT_EQ (rig.activeVoices() == 1, c.activeAtEnd) << c.name;
@@ -76,7 +77,7 @@ TEST (Pads, ChokeFadesTheOtherVoicesOver4ms)
     };
     const Case cases[] = {
         { true, 1100, full * std::pow (1.0 - releaseStep4ms, 101) + full * 100.0 / fadeSamples },
-        { true, 2900, full },                             // the first voice has faded out
+        { true, 2900, full },                               // the first voice has faded out
         { false, 1100, full + full * 100.0 / fadeSamples }, // overlapping
         { false, 2900, 2.0 * full },
     };
@@ -146,11 +147,18 @@ TEST (Pads, AuditionPlaysOneShotAtVelocity085)
         bool velocitySwitch;
         float gain;
     };
-    const Case cases[] = { { PadMode::gate, true, 0.85f }, { PadMode::loop, true, 0.85f }, { PadMode::oneShot, false, 1.0f } };
+    const Case cases[] = { { PadMode::gate, true, 0.85f },
+                           { PadMode::loop, true, 0.85f },
+                           { PadMode::oneShot, false, 1.0f } };
     PadRig rig;
     for (const auto& c : cases)
     {
-        rig.edit ([&] (pl::Model& m) { m.padMode = c.padMode; m.velocity = c.velocitySwitch; });
+        rig.edit (
+            [&] (pl::Model& m)
+            {
+                m.padMode = c.padMode;
+                m.velocity = c.velocitySwitch;
+            });
         rig.p.padAuditionRequest.store (3);
         rig.play (512);
         EXPECT_EQ (rig.p.padAuditionRequest.load(), -1);
@@ -192,7 +200,8 @@ TEST (Pads, MidiPositionsAreClampedToTheBlock)
         int eventPosition;
         double positionAfterBlock; // output samples the voice played in the block
     };
-    const Case cases[] = { { -5, 512.0 }, { 0, 512.0 }, { 100, 412.0 }, { 511, 1.0 }, { 512, 0.0 }, { 1000, 0.0 }, { 1 << 30, 0.0 } };
+    const Case cases[] = { { -5, 512.0 }, { 0, 512.0 },  { 100, 412.0 },  { 511, 1.0 },
+                           { 512, 0.0 },  { 1000, 0.0 }, { 1 << 30, 0.0 } };
     PadRig rig;
     for (const auto& c : cases)
     {
@@ -219,7 +228,7 @@ TEST (Pads, OneNoteOffReleasesEveryHeldVoiceOfThatNote)
         PadMode padMode;
         bool choke;
         juce::MidiMessage release;
-        bool released;       // held cleared
+        bool released; // held cleared
         float firstStep, secondStep;
     };
     const float s30 = (float) releaseStep30ms, s4 = (float) releaseStep4ms;
@@ -235,7 +244,12 @@ TEST (Pads, OneNoteOffReleasesEveryHeldVoiceOfThatNote)
     PadRig rig;
     for (const auto& c : cases)
     {
-        rig.edit ([&] (pl::Model& m) { m.padMode = c.padMode; m.choke = c.choke; });
+        rig.edit (
+            [&] (pl::Model& m)
+            {
+                m.padMode = c.padMode;
+                m.choke = c.choke;
+            });
         rig.play (512, { { 0, on (60) }, { 100, on (60) }, { 200, c.release } });
         std::vector<const PadVoice*> voices;
         for (const auto& v : rig.p.pads.padVoices)
@@ -250,7 +264,12 @@ TEST (Pads, OneNoteOffReleasesEveryHeldVoiceOfThatNote)
         EXPECT_FLOAT_EQ (second->releaseStep, c.secondStep) << c.name;
 
         rig.play (512, { { 0, off (60) } });
-        rig.edit ([] (pl::Model& m) { m.padMode = PadMode::oneShot; m.choke = false; });
+        rig.edit (
+            [] (pl::Model& m)
+            {
+                m.padMode = PadMode::oneShot;
+                m.choke = false;
+            });
         rig.settle();
     }
 }

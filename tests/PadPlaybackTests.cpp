@@ -54,18 +54,20 @@ TEST (Pads, BrokenPadValuesKeepTheOutputFinite)
     const float nanf = std::numeric_limits<float>::quiet_NaN();
     const float inff = std::numeric_limits<float>::infinity();
     PadRig rig;
-    rig.edit ([&] (pl::Model& m) {
-        m.pads[0].pan = 5.0f;
-        m.pads[1].volume = nanf;
-        m.pads[2].pitch = nanf;
-        m.pads[3].filter = nanf;
-        m.pads[4].pitch = inff;
-        m.pads[5].stutter = 0;
-        m.pads[6].stutter = 99;
-        m.pads[7].volume = inff;
-        m.pads[7].filter = -inff;
-        m.tune = true;
-    });
+    rig.edit (
+        [&] (pl::Model& m)
+        {
+            m.pads[0].pan = 5.0f;
+            m.pads[1].volume = nanf;
+            m.pads[2].pitch = nanf;
+            m.pads[3].filter = nanf;
+            m.pads[4].pitch = inff;
+            m.pads[5].stutter = 0;
+            m.pads[6].stutter = 99;
+            m.pads[7].volume = inff;
+            m.pads[7].filter = -inff;
+            m.tune = true;
+        });
     for (int i = 0; i < 16; ++i)
         rig.p.analysisResults.analysisTuning[i].store (nanf); // copied into the live chops' tuning every block
 
@@ -86,8 +88,14 @@ TEST (Pads, BrokenPadValuesKeepTheOutputFinite)
                     << "pad " << v.chop;
             }
         }
-        rig.play (512, { { 0, off (60) }, { 0, off (61) }, { 0, off (62) }, { 0, off (63) },
-                         { 0, off (64) }, { 0, off (65) }, { 0, off (66) }, { 0, off (67) } });
+        rig.play (512, { { 0, off (60) },
+                         { 0, off (61) },
+                         { 0, off (62) },
+                         { 0, off (63) },
+                         { 0, off (64) },
+                         { 0, off (65) },
+                         { 0, off (66) },
+                         { 0, off (67) } });
         const auto tail = rig.play (24000);
         EXPECT_TRUE (testing_support::allFinite (tail)) << mode;
         EXPECT_EQ (rig.activeVoices(), 0) << mode;

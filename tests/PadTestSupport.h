@@ -25,13 +25,19 @@ inline void setParam (PlimoProcessor& p, const char* id, float value)
 }
 
 // Left channel of the captured loop: a ramp naming each offset; right: DC 0.5.
-inline float ramp (int offset) { return (float) std::ldexp ((double) (offset + 1), -17); }
+inline float ramp (int offset)
+{
+    return (float) std::ldexp ((double) (offset + 1), -17);
+}
 
 inline juce::MidiMessage on (int note, int velocity = 127, int channel = 1)
 {
     return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity);
 }
-inline juce::MidiMessage off (int note, int channel = 1) { return juce::MidiMessage::noteOff (channel, note); }
+inline juce::MidiMessage off (int note, int channel = 1)
+{
+    return juce::MidiMessage::noteOff (channel, note);
+}
 
 // The fade-in and fade-out of a voice at output offset `off` within a segment ending at ref.
 inline double envelopeAt (double off, double ref)
@@ -62,8 +68,7 @@ struct PadRig
         juce::MidiMessage message;
     };
 
-    explicit PadRig (int numSteps = 8, int division = 1, double tempo = 120.0)
-        : bpm (tempo)
+    explicit PadRig (int numSteps = 8, int division = 1, double tempo = 120.0) : bpm (tempo)
     {
         p.setPlayHead (&head);
         p.prepareToPlay (rate, 512);
@@ -71,18 +76,20 @@ struct PadRig
         setParam (p, "espacio", 0.0f);
         setParam (p, "salida", 0.0f);
         setParam (p, "fade", 4.0f);
-        edit ([=] (pl::Model& m) {
-            m.mode = PlayMode::pads;
-            m.numSteps = numSteps;
-            m.division = division;
-            m.live = true;
-            m.freeze = false;
-            m.tune = false;
-            m.padMode = PadMode::oneShot;
-            m.velocity = true;
-            m.choke = false;
-            m.pads = pl::makeDefaultBank();
-        });
+        edit (
+            [=] (pl::Model& m)
+            {
+                m.mode = PlayMode::pads;
+                m.numSteps = numSteps;
+                m.division = division;
+                m.live = true;
+                m.freeze = false;
+                m.tune = false;
+                m.padMode = PadMode::oneShot;
+                m.velocity = true;
+                m.choke = false;
+                m.pads = pl::makeDefaultBank();
+            });
 
         juce::AudioBuffer<float> in (2, 512);
         juce::MidiBuffer midi;

@@ -12,7 +12,9 @@ TEST (Pads, NotesPlayThePadsOfTheStepCount)
         int note;
         int pad; // -1: nothing starts
     };
-    const Case cases[] = { { 59, -1 }, { 60, 0 }, { 63, 3 }, { 67, 7 }, { 68, -1 }, { 75, -1 }, { 0, -1 }, { 127, -1 } };
+    const Case cases[] = {
+        { 59, -1 }, { 60, 0 }, { 63, 3 }, { 67, 7 }, { 68, -1 }, { 75, -1 }, { 0, -1 }, { 127, -1 }
+    };
     for (const auto& c : cases)
     {
         const int lastPadBefore = rig.p.lastPad.load();
@@ -65,12 +67,14 @@ TEST (Pads, GainFromVelocityVolumeMuteAndPan)
     PadRig rig;
     for (const auto& k : cases)
     {
-        rig.edit ([&] (pl::Model& m) {
-            m.velocity = k.velocitySwitch;
-            m.pads[1].volume = k.volumeDb;
-            m.pads[1].mute = k.mute;
-            m.pads[1].pan = k.pan;
-        });
+        rig.edit (
+            [&] (pl::Model& m)
+            {
+                m.velocity = k.velocitySwitch;
+                m.pads[1].volume = k.volumeDb;
+                m.pads[1].mute = k.mute;
+                m.pads[1].pan = k.pan;
+            });
         const auto out = rig.play (1536, { { 0, on (61, k.velocity) } });
         const auto* v = rig.voiceWithNote (61);
         ASSERT_NE (v, nullptr) << k.name; // a muted pad still occupies a voice
@@ -111,11 +115,13 @@ TEST (Pads, OneShotLengthAndFades)
     {
         if (rig == nullptr || rig->bpm != c.bpm)
             rig = std::make_unique<PadRig> (8, c.division, c.bpm);
-        rig->pad (0, [&] (pl::Step& s) {
-            s.pitch = c.pitch;
-            s.gate = c.gate;
-            s.stutter = c.stutter;
-        });
+        rig->pad (0,
+                  [&] (pl::Step& s)
+                  {
+                      s.pitch = c.pitch;
+                      s.gate = c.gate;
+                      s.stutter = c.stutter;
+                  });
 
         const double ratio = std::pow (2.0, c.pitch / 12.0);
         const double outLen = std::max (rig->chopLength / ratio, 16.0);
@@ -126,7 +132,8 @@ TEST (Pads, OneShotLengthAndFades)
         int where = -1;
         const double worst = worstRightError (
             out, total,
-            [&] (int j) { return j < c.expectedLength ? 0.5 * centrePan * envelopeAt (std::fmod (j, segLen), segLen) : 0.0; },
+            [&] (int j)
+            { return j < c.expectedLength ? 0.5 * centrePan * envelopeAt (std::fmod (j, segLen), segLen) : 0.0; },
             &where);
         EXPECT_LT (worst, 1e-5) << c.name << ", worst at " << where;
         EXPECT_GT (std::abs (out.getSample (1, c.expectedLength - 1)), 0.0f) << c.name;
@@ -155,11 +162,13 @@ TEST (Pads, ReadPositionsOfReverseStutterAndTapeStop)
     PadRig rig;
     for (const auto& c : cases)
     {
-        rig.pad (2, [&] (pl::Step& s) {
-            s.reverse = c.reverse;
-            s.tapeStop = c.tapeStop;
-            s.stutter = c.stutter;
-        });
+        rig.pad (2,
+                 [&] (pl::Step& s)
+                 {
+                     s.reverse = c.reverse;
+                     s.tapeStop = c.tapeStop;
+                     s.stutter = c.stutter;
+                 });
         const auto out = rig.play (c.at + 1, { { 0, on (62) } });
         const double q = 12000.0 + c.readFrom;
         EXPECT_NEAR (out.getSample (0, c.at), std::ldexp (q + 1.0, -17) * centrePan, 1e-6) << c.name;

@@ -67,7 +67,8 @@ TEST (ProcessBlock, HugeInputSamplesNeverOverflowTheOutput)
         juce::AudioBuffer<float> a (2, 480);
         for (int i = 0; i < 480; ++i)
         {
-            const float x = (block >= 5 && block < 8) ? (i % 2 == 0 ? 3.0e38f : -3.0e38f) : 0.3f * std::sin (0.05f * (float) i);
+            const float x =
+                (block >= 5 && block < 8) ? (i % 2 == 0 ? 3.0e38f : -3.0e38f) : 0.3f * std::sin (0.05f * (float) i);
             a.setSample (0, i, x), a.setSample (1, i, x);
         }
         rig.head.set (120.0, true, (double) (block * 480) / samplesPerBeat120);
@@ -91,7 +92,8 @@ TEST (ProcessBlock, APoisonedReverbStartsAfresh)
             chain.wetLeft[(size_t) i] = chain.wetRight[(size_t) i] = 0.2f * std::sin (0.1f * (float) i);
         chain.applyReverb (0.5f, 256);
         for (int i = 0; i < 256; ++i)
-            ASSERT_TRUE (std::isfinite (chain.wetLeft[(size_t) i]) && std::isfinite (chain.wetRight[(size_t) i])) << block;
+            ASSERT_TRUE (std::isfinite (chain.wetLeft[(size_t) i]) && std::isfinite (chain.wetRight[(size_t) i]))
+                << block;
     }
     EXPECT_GT (std::abs (chain.wetLeft[255]), 0.0f) << "the fresh reverb is running again";
 }
@@ -150,7 +152,8 @@ TEST (ProcessBlock, OutOfRangeModelValuesKeepTheOutputFinite)
         auto& p = rig.p;
         configure (p, mode, 8, 1);
         p.applyEdit (
-            [&] (pl::Model& m) {
+            [&] (pl::Model& m)
+            {
                 for (auto* bank : { &m.banks[0], &m.pads })
                 {
                     auto& s = *bank;

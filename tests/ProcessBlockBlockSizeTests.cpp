@@ -59,7 +59,7 @@ TEST (ProcessBlock, BlockSizesFromOneTo4096)
 {
     PlimoProcessor p;
     p.prepareToPlay (rate48k, 4096);
-    ScriptedAnalysis analysis (p); // as in HostRig
+    ScriptedAnalysis analysis (p);       // as in HostRig
     configure (p, PlayMode::pads, 4, 1); // free clock at 120 BPM: a loop every 24000 samples
     juce::Random random (1234);
     juce::AudioBuffer<float> buffer (2, 4096);

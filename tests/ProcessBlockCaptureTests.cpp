@@ -67,7 +67,8 @@ TEST (ProcessBlock, CaptureCompletesAtTheBoundaryPastNinetyPercent)
             const int64_t loopStart = (int64_t) std::floor ((double) c.start / 24000.0) * 24000;
             expectCaptured (p.capture.captureBuffers[0], loopStart, (int) (c.start - loopStart), written, c.name);
             // The sample that completed the loop is the first of the new pass.
-            EXPECT_EQ (p.capture.captureBuffers[1].getSample (0, (int) floorMod (c.next, 24000)), code (c.next)) << c.name;
+            EXPECT_EQ (p.capture.captureBuffers[1].getSample (0, (int) floorMod (c.next, 24000)), code (c.next))
+                << c.name;
         }
         else
         {
@@ -189,7 +190,13 @@ TEST (ProcessBlock, PatternChangeRestartsCaptureAndKeepsTheFinishedLoop)
         ASSERT_EQ (p.capture.captureWritten, 2400) << c.name;
         ASSERT_FALSE (p.loopCaptured.load()) << c.name; // completed, analysed, not yet playing
 
-        p.applyEdit ([&] (pl::Model& m) { m.numSteps = c.numSteps; m.division = c.division; }, false);
+        p.applyEdit (
+            [&] (pl::Model& m)
+            {
+                m.numSteps = c.numSteps;
+                m.division = c.division;
+            },
+            false);
         rig.block (480);
 
         // A new pass from the current position in the 2-beat loop, not a continuation.

@@ -5,7 +5,14 @@ using namespace testing_support::process_block;
 
 TEST (ProcessBlock, FreezeHoldsThePassAndResumesIt)
 {
-    enum Kind { runTo, freeze, thaw, jumpTo, eightSteps };
+    enum Kind
+    {
+        runTo,
+        freeze,
+        thaw,
+        jumpTo,
+        eightSteps
+    };
     struct Action
     {
         Kind kind;
@@ -25,25 +32,78 @@ TEST (ProcessBlock, FreezeHoldsThePassAndResumesIt)
     };
     const Case cases[] = {
         { "frozen and thawed in the same loop",
-          { { runTo, 12000 }, { freeze }, { runTo, 18000, 0, 12000 }, { thaw }, { runTo, 24000, 0, 24000 },
+          { { runTo, 12000 },
+            { freeze },
+            { runTo, 18000, 0, 12000 },
+            { thaw },
+            { runTo, 24000, 0, 24000 },
             { runTo, 24480, 1 } },
-          24000, 0, 0, 12000, 0, 18000, 24000 },
+          24000,
+          0,
+          0,
+          12000,
+          0,
+          18000,
+          24000 },
         { "frozen across a boundary",
-          { { runTo, 12000 }, { freeze }, { runTo, 30000, 0, 12000 }, { thaw }, { runTo, 48000, 0, 24000 },
+          { { runTo, 12000 },
+            { freeze },
+            { runTo, 30000, 0, 12000 },
+            { thaw },
+            { runTo, 48000, 0, 24000 },
             { runTo, 48480, 1 } },
-          24000, 0, 0, 6000, 24000, 6000, 24000 },
+          24000,
+          0,
+          0,
+          6000,
+          24000,
+          6000,
+          24000 },
         { "frozen across two boundaries",
-          { { runTo, 12000 }, { freeze }, { runTo, 60000, 0, 12000 }, { thaw }, { runTo, 72000, 0, 24000 },
+          { { runTo, 12000 },
+            { freeze },
+            { runTo, 60000, 0, 12000 },
+            { thaw },
+            { runTo, 72000, 0, 24000 },
             { runTo, 72480, 1 } },
-          24000, 0, 0, 12000, 48000, 12000, 24000 },
+          24000,
+          0,
+          0,
+          12000,
+          48000,
+          12000,
+          24000 },
         { "earlier highest offset completes a jump",
-          { { runTo, 23520 }, { freeze }, { runTo, 24480, 0, 23520 }, { thaw }, { runTo, 25440, 0, 23520 },
-            { jumpTo, 48000 }, { runTo, 48480, 1 } },
-          23520, 0, 0, 23520, 24000, 480, 1440 },
+          { { runTo, 23520 },
+            { freeze },
+            { runTo, 24480, 0, 23520 },
+            { thaw },
+            { runTo, 25440, 0, 23520 },
+            { jumpTo, 48000 },
+            { runTo, 48480, 1 } },
+          23520,
+          0,
+          0,
+          23520,
+          24000,
+          480,
+          1440 },
         { "pattern change while frozen restarts",
-          { { runTo, 12000 }, { freeze }, { eightSteps }, { runTo, 12480, 0, 0 }, { runTo, 30000, 0, 0 }, { thaw },
-            { runTo, 48000, 0, 48000 }, { runTo, 48480, 1 } },
-          48000, 0, 0, 12000, 0, 30000, 48000 },
+          { { runTo, 12000 },
+            { freeze },
+            { eightSteps },
+            { runTo, 12480, 0, 0 },
+            { runTo, 30000, 0, 0 },
+            { thaw },
+            { runTo, 48000, 0, 48000 },
+            { runTo, 48480, 1 } },
+          48000,
+          0,
+          0,
+          12000,
+          0,
+          30000,
+          48000 },
     };
 
     for (const auto& c : cases)
@@ -56,11 +116,21 @@ TEST (ProcessBlock, FreezeHoldsThePassAndResumesIt)
         {
             switch (a.kind)
             {
-                case runTo: rig.runTo (a.value); break;
-                case freeze: p.applyEdit ([] (pl::Model& m) { m.freeze = true; }, false); break;
-                case thaw: p.applyEdit ([] (pl::Model& m) { m.freeze = false; }, false); break;
-                case jumpTo: rig.position = a.value; break;
-                case eightSteps: p.applyEdit ([] (pl::Model& m) { m.numSteps = 8; }, false); break;
+                case runTo:
+                    rig.runTo (a.value);
+                    break;
+                case freeze:
+                    p.applyEdit ([] (pl::Model& m) { m.freeze = true; }, false);
+                    break;
+                case thaw:
+                    p.applyEdit ([] (pl::Model& m) { m.freeze = false; }, false);
+                    break;
+                case jumpTo:
+                    rig.position = a.value;
+                    break;
+                case eightSteps:
+                    p.applyEdit ([] (pl::Model& m) { m.numSteps = 8; }, false);
+                    break;
             }
             if (a.expectedGeneration >= 0)
                 EXPECT_EQ (p.capture.captureGeneration, a.expectedGeneration) << c.name << ", action " << step;
@@ -85,7 +155,8 @@ TEST (ProcessBlock, FreezeHoldsThePassAndResumesIt)
             else if (o >= c.firstFrom && o < c.firstTo)
                 expected = code (c.loopStart + o);
             if (b.getSample (0, o) != expected && ++mismatches <= 3)
-                ADD_FAILURE() << c.name << ": offset " << o << " holds " << b.getSample (0, o) << ", expected " << expected;
+                ADD_FAILURE() << c.name << ": offset " << o << " holds " << b.getSample (0, o) << ", expected "
+                              << expected;
         }
         EXPECT_EQ (mismatches, 0) << c.name;
 

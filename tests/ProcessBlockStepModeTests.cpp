@@ -7,7 +7,11 @@ TEST (ProcessBlock, StepModeRendersTheSourceWithTheSnapshotsSettings)
 {
     // The output of each block must be exactly what the step renderer makes of the block's
     // source, settings and position, and the published step the renderer's.
-    enum Source { liveLoop, loadedFile };
+    enum Source
+    {
+        liveLoop,
+        loadedFile
+    };
     struct Case
     {
         const char* name;
@@ -30,7 +34,8 @@ TEST (ProcessBlock, StepModeRendersTheSourceWithTheSnapshotsSettings)
         setParam (p, "salida", 0.0f);
         setParam (p, "swing", 0.2f);
         p.applyEdit (
-            [] (pl::Model& m) {
+            [] (pl::Model& m)
+            {
                 auto& bank = m.banks[(size_t) m.currentBank];
                 bank[1].reverse = true;
                 bank[2].stutter = 3;
@@ -73,14 +78,14 @@ TEST (ProcessBlock, StepModeRendersTheSourceWithTheSnapshotsSettings)
 
             const ChopView& source = c.source == liveLoop ? p.capture.liveChops : snap->fileChops;
             std::vector<float> l (480), r (480);
-            renderSequence (reference, source, p.makeRenderSettings (snap->model), startBeat, samplesPerBeat120, l.data(),
-                            r.data(), 480, snap->model.seed);
+            renderSequence (reference, source, p.makeRenderSettings (snap->model), startBeat, samplesPerBeat120,
+                            l.data(), r.data(), 480, snap->model.seed);
             for (int i = 0; i < 480; ++i)
             {
                 if (rig.out.getSample (0, i) != l[(size_t) i] || rig.out.getSample (1, i) != r[(size_t) i])
                     if (++mismatches <= 3)
-                        ADD_FAILURE() << c.name << ": block " << block << " sample " << i << ": " << rig.out.getSample (0, i)
-                                      << " vs " << l[(size_t) i];
+                        ADD_FAILURE() << c.name << ": block " << block << " sample " << i << ": "
+                                      << rig.out.getSample (0, i) << " vs " << l[(size_t) i];
                 level = std::max (level, (double) std::abs (l[(size_t) i]));
             }
             EXPECT_EQ (p.currentStep.load(), reference.currentStep) << c.name;

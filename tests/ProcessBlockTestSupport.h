@@ -28,26 +28,37 @@ inline void setParam (PlimoProcessor& p, const char* id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-inline float rawParam (PlimoProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
+inline float rawParam (PlimoProcessor& p, const char* id)
+{
+    return p.parameters.getRawParameterValue (id)->load();
+}
 
 inline void configure (PlimoProcessor& p, PlayMode mode, int numSteps, int division, bool live = true)
 {
-    p.applyEdit ([=] (pl::Model& m) {
-        m.mode = mode;
-        m.numSteps = numSteps;
-        m.division = division;
-        m.live = live;
-        m.freeze = false;
-        m.tune = false;
-    },
-                 false);
+    p.applyEdit (
+        [=] (pl::Model& m)
+        {
+            m.mode = mode;
+            m.numSteps = numSteps;
+            m.division = division;
+            m.live = live;
+            m.freeze = false;
+            m.tune = false;
+        },
+        false);
 }
 
 // Input value of host sample `position`: exact in float and unique per position, so a
 // captured sample tells where it came from. Valid for positions from -30000 on.
-inline float code (int64_t position) { return (float) std::ldexp ((double) (position + 30001), -18); }
+inline float code (int64_t position)
+{
+    return (float) std::ldexp ((double) (position + 30001), -18);
+}
 
-inline int64_t floorMod (int64_t a, int64_t b) { return ((a % b) + b) % b; }
+inline int64_t floorMod (int64_t a, int64_t b)
+{
+    return ((a % b) + b) % b;
+}
 
 // A processor driven by a host whose transport plays at a sample position the test
 // moves; the input carries code(position) on the left and its negation on the right.
@@ -125,7 +136,8 @@ inline void expectCaptured (const juce::AudioBuffer<float>& b, int64_t loopStart
         const float expected = (o >= from && o < to) ? code (loopStart + o) : 0.0f;
         if (b.getSample (0, o) != expected || b.getSample (1, o) != -expected)
             if (++mismatches <= 3)
-                ADD_FAILURE() << name << ": offset " << o << " holds " << b.getSample (0, o) << ", expected " << expected;
+                ADD_FAILURE() << name << ": offset " << o << " holds " << b.getSample (0, o) << ", expected "
+                              << expected;
     }
     EXPECT_EQ (mismatches, 0) << name;
 }

@@ -5,7 +5,12 @@ using namespace testing_support::process_block;
 
 TEST (ProcessBlock, TempoAndPlayStateFromTheHost)
 {
-    enum Head { noPlayHead, noPosition, positionOnly };
+    enum Head
+    {
+        noPlayHead,
+        noPosition,
+        positionOnly
+    };
     struct Case
     {
         const char* name;
@@ -81,13 +86,13 @@ TEST (ProcessBlock, BeatClockFollowsTheHostAndRunsOnWhenStopped)
     };
     const double b512 = 512.0 / samplesPerBeat120;
     const Block blocks[] = {
-        { false, 120.0, 100.0, 0.0 },               // stopped: free clock from 0
+        { false, 120.0, 100.0, 0.0 }, // stopped: free clock from 0
         { false, 120.0, 100.0, b512 },
-        { true, 120.0, 10.0, 10.0 },                // host plays: its position
+        { true, 120.0, 10.0, 10.0 }, // host plays: its position
         { true, 120.0, 10.0 + b512, 10.0 + b512 },
-        { true, 120.0, 3.0, 3.0 },                  // the host jumps back
-        { false, 120.0, 0.0, 3.0 + b512 },          // stops: continues from where the host left
-        { false, 60.0, 0.0, 3.0 + 2.0 * b512 },     // tempo change while stopped
+        { true, 120.0, 3.0, 3.0 },              // the host jumps back
+        { false, 120.0, 0.0, 3.0 + b512 },      // stops: continues from where the host left
+        { false, 60.0, 0.0, 3.0 + 2.0 * b512 }, // tempo change while stopped
         { false, 60.0, 0.0, 3.0 + 2.0 * b512 + 512.0 / 48000.0 },
     };
     juce::AudioBuffer<float> buffer (2, 512);
@@ -116,8 +121,8 @@ TEST (ProcessBlock, LoopPhaseStaysWithinZeroToOne)
         double expected;
     };
     const Case cases[] = {
-        { 0.0, 16, 0.0 },    { 1.0, 16, 0.25 },  { 5.0, 16, 0.25 },      { -1.0, 16, 0.75 },
-        { -4.0, 16, 0.0 },   { -1e-12, 16, 1.0 }, { -7.75, 16, 0.0625 }, { 2.5, 12, 2.5 / 3.0 },
+        { 0.0, 16, 0.0 },        { 1.0, 16, 0.25 },         { 5.0, 16, 0.25 },          { -1.0, 16, 0.75 },
+        { -4.0, 16, 0.0 },       { -1e-12, 16, 1.0 },       { -7.75, 16, 0.0625 },      { 2.5, 12, 2.5 / 3.0 },
         { -0.5, 12, 2.5 / 3.0 }, { 1.0e9 + 1.0, 16, 0.25 }, { -1.0e9 - 1.0, 16, 0.75 },
     };
     HostRig rig;

@@ -41,19 +41,17 @@ TEST (Processor, BusLayouts)
         bool supported;
     };
     const Case cases[] = {
-        { Set::disabled(), Set::stereo(), true },
-        { Set::mono(), Set::stereo(), true },
-        { Set::stereo(), Set::stereo(), true },
-        { Set::stereo(), Set::mono(), false },
-        { Set::create5point1(), Set::stereo(), false },
-        { Set::stereo(), Set::create5point1(), false },
+        { Set::disabled(), Set::stereo(), true },       { Set::mono(), Set::stereo(), true },
+        { Set::stereo(), Set::stereo(), true },         { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::stereo(), false }, { Set::stereo(), Set::create5point1(), false },
     };
     for (const auto& c : cases)
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (c.in);
         layout.outputBuses.add (c.out);
-        EXPECT_EQ (p.isBusesLayoutSupported (layout), c.supported) << c.in.getDescription() << " -> " << c.out.getDescription();
+        EXPECT_EQ (p.isBusesLayoutSupported (layout), c.supported)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
     }
 }
 
@@ -108,7 +106,8 @@ TEST (Processor, DestructionDoesNotWaitForThePollInterval)
     juce::Thread::sleep (50); // let the analysis thread reach its wait
     const auto start = std::chrono::steady_clock::now();
     p.reset();
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
     EXPECT_LT (elapsed.count(), 300);
 }
 
@@ -171,7 +170,7 @@ TEST (Parameters, ValueTexts)
         const char* text;
     };
     const Case cases[] = {
-        { "swing", 0.6f, "60 %" },   { "human", 0.125f, "12 %" },  { "human", 0.375f, "38 %" },
+        { "swing", 0.6f, "60 %" },        { "human", 0.125f, "12 %" },    { "human", 0.375f, "38 %" },
         { "salida", -24.0f, "-24.0 dB" }, { "salida", 12.0f, "12.0 dB" }, { "fade", 0.5f, "0.5 ms" },
         { "fade", 30.0f, "30.0 ms" },
     };
@@ -192,8 +191,8 @@ TEST (Parameters, TypedTextRoundTrips)
         float value;
     };
     const Case cases[] = {
-        { "human", "25", 0.25f },   { "human", "25 %", 0.25f }, { "mix", "100 %", 1.0f },
-        { "swing", "60 %", 0.6f },  { "espacio", "7%", 0.07f }, { "fade", "4.0 ms", 4.0f },
+        { "human", "25", 0.25f },       { "human", "25 %", 0.25f }, { "mix", "100 %", 1.0f },
+        { "swing", "60 %", 0.6f },      { "espacio", "7%", 0.07f }, { "fade", "4.0 ms", 4.0f },
         { "salida", "-6.0 dB", -6.0f },
     };
     for (const auto& c : cases)
@@ -214,7 +213,8 @@ TEST (Processor, BypassPassesTheInputThrough)
         const char* what;
         juce::AudioChannelSet input;
     };
-    for (const auto& c : { Case { "stereo", juce::AudioChannelSet::stereo() }, Case { "mono", juce::AudioChannelSet::mono() } })
+    for (const auto& c :
+         { Case { "stereo", juce::AudioChannelSet::stereo() }, Case { "mono", juce::AudioChannelSet::mono() } })
     {
         PlimoProcessor p;
         auto layout = p.getBusesLayout();

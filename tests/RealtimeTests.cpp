@@ -54,26 +54,76 @@ struct CountingScope
 };
 } // namespace
 
-void* operator new (std::size_t s) { return countedAlloc (s); }
-void* operator new[] (std::size_t s) { return countedAlloc (s); }
+void* operator new (std::size_t s)
+{
+    return countedAlloc (s);
+}
+void* operator new[] (std::size_t s)
+{
+    return countedAlloc (s);
+}
 void* operator new (std::size_t s, const std::nothrow_t&) noexcept
 {
-    try { return countedAlloc (s); } catch (...) { return nullptr; }
+    try
+    {
+        return countedAlloc (s);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t s, const std::nothrow_t&) noexcept
 {
-    try { return countedAlloc (s); } catch (...) { return nullptr; }
+    try
+    {
+        return countedAlloc (s);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
-void* operator new (std::size_t s, std::align_val_t a) { return countedAlignedAlloc (s, a); }
-void* operator new[] (std::size_t s, std::align_val_t a) { return countedAlignedAlloc (s, a); }
-void operator delete (void* p) noexcept { countedFree (p); }
-void operator delete[] (void* p) noexcept { countedFree (p); }
-void operator delete (void* p, std::size_t) noexcept { countedFree (p); }
-void operator delete[] (void* p, std::size_t) noexcept { countedFree (p); }
-void operator delete (void* p, std::align_val_t) noexcept { countedFree (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { countedFree (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { countedFree (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { countedFree (p); }
+void* operator new (std::size_t s, std::align_val_t a)
+{
+    return countedAlignedAlloc (s, a);
+}
+void* operator new[] (std::size_t s, std::align_val_t a)
+{
+    return countedAlignedAlloc (s, a);
+}
+void operator delete (void* p) noexcept
+{
+    countedFree (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    countedFree (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    countedFree (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    countedFree (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    countedFree (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    countedFree (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    countedFree (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    countedFree (p);
+}
 
 // Allocation failures on demand: while failFrom is set on a thread, every malloc or calloc
 // of that many bytes or more on it fails, as it would when memory runs out.
@@ -122,7 +172,8 @@ struct AudioThreadRun
         const int n = buffer.getNumSamples();
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             for (int i = 0; i < n; ++i)
-                buffer.setSample (ch, i, 0.3f * std::sin (0.05f * (float) (blockIndex * n + i)) + (i % 97 == 0 ? 0.6f : 0.0f));
+                buffer.setSample (ch, i,
+                                  0.3f * std::sin (0.05f * (float) (blockIndex * n + i)) + (i % 97 == 0 ? 0.6f : 0.0f));
         head.set (120.0, true, ppq);
         {
             CountingScope scope;
@@ -168,7 +219,13 @@ TEST (Realtime, CountersSeeAllocationsAndLocks)
 TEST (Realtime, StepModeWithLiveCaptureCompleting)
 {
     AudioThreadRun run;
-    run.processor.applyEdit ([] (pl::Model& m) { m.numSteps = 4; m.mode = PlayMode::sequencer; }, false);
+    run.processor.applyEdit (
+        [] (pl::Model& m)
+        {
+            m.numSteps = 4;
+            m.mode = PlayMode::sequencer;
+        },
+        false);
     for (auto& s : run.processor.edits.model.banks[0])
     {
         s.filter = 0.4f;
@@ -197,14 +254,27 @@ TEST (Realtime, StepModeWithLiveCaptureCompleting)
 TEST (Realtime, PadsModeWithMidiSysexAndAudition)
 {
     AudioThreadRun run;
-    run.processor.applyEdit ([] (pl::Model& m) { m.numSteps = 4; m.mode = PlayMode::sequencer; }, false);
+    run.processor.applyEdit (
+        [] (pl::Model& m)
+        {
+            m.numSteps = 4;
+            m.mode = PlayMode::sequencer;
+        },
+        false);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     for (int b = 0; b < 120; ++b)
         run.block (buffer, midi);
     ASSERT_TRUE (run.processor.loopCaptured.load());
 
-    run.processor.applyEdit ([] (pl::Model& m) { m.mode = PlayMode::pads; m.padMode = PadMode::loop; m.choke = true; }, false);
+    run.processor.applyEdit (
+        [] (pl::Model& m)
+        {
+            m.mode = PlayMode::pads;
+            m.padMode = PadMode::loop;
+            m.choke = true;
+        },
+        false);
 
     std::vector<juce::uint8> sysex (600, 0x11);
     const auto longSysex = juce::MidiMessage::createSysExMessage (sysex.data(), (int) sysex.size());
@@ -251,7 +321,7 @@ TEST (Realtime, AFailedPrepareKeepsTheEarlierPreparationWhole)
         std::size_t failFrom; // bytes
     };
     const Case cases[] = {
-        { "capture buffers at 192 kHz", 192000.0, 512, 20u << 20 },      // 52 MB each
+        { "capture buffers at 192 kHz", 192000.0, 512, 20u << 20 },          // 52 MB each
         { "work buffers of 8M-sample blocks", 48000.0, 8 << 20, 20u << 20 }, // 32 MB each
     };
     for (const auto& c : cases)

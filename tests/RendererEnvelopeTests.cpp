@@ -32,8 +32,17 @@ TEST (Renderer, GateSoundsTheFirstHalfOfEachRepeat)
 
 TEST (Renderer, FadeLengthNeverBelowEightSamples)
 {
-    struct Case { float fadeMs; double rate; double fadeLen; };
-    const Case cases[] = { { 4.0f, 48000, 192 }, { 10.0f, 8000, 80 }, { 0.5f, 8000, 8 }, { 0.0f, 48000, 8 }, { 0.1f, 44100, 8 } };
+    struct Case
+    {
+        float fadeMs;
+        double rate;
+        double fadeLen;
+    };
+    const Case cases[] = { { 4.0f, 48000, 192 },
+                           { 10.0f, 8000, 80 },
+                           { 0.5f, 8000, 8 },
+                           { 0.0f, 48000, 8 },
+                           { 0.1f, 44100, 8 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.fadeMs);
@@ -55,7 +64,12 @@ TEST (Renderer, FadeLengthNeverBelowEightSamples)
 
 TEST (Renderer, SilencedStepGlidesToZero)
 {
-    struct Case { const char* name; bool mute; float volume; };
+    struct Case
+    {
+        const char* name;
+        bool mute;
+        float volume;
+    };
     const Case cases[] = { { "mute", true, 0.0f }, { "-100 dB", false, -100.0f }, { "-140 dB", false, -140.0f } };
     for (const auto& c : cases)
     {
@@ -67,7 +81,8 @@ TEST (Renderer, SilencedStepGlidesToZero)
         auto voice = settledVoice();
         const auto out = render (voice, src.view, settings, 2 * chopLen);
         for (int x : { 200, 250, 1000 })
-            EXPECT_NEAR (out.r[(size_t) (chopLen + x)], unity * std::pow (0.996f, (float) x + 1.0f), unity * 0.002f) << x;
+            EXPECT_NEAR (out.r[(size_t) (chopLen + x)], unity * std::pow (0.996f, (float) x + 1.0f), unity * 0.002f)
+                << x;
         EXPECT_LT (out.r[(size_t) chopLen + 4000], 1e-6f);
         EXPECT_EQ (voice.gain, 0.0f);
     }

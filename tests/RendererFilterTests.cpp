@@ -9,15 +9,18 @@ using namespace testing_support::renderer;
 
 TEST (Renderer, LowPassFilterPositions)
 {
-    struct Case { const char* name; float filter; double freq; double lo, hi; };
+    struct Case
+    {
+        const char* name;
+        float filter;
+        double freq;
+        double lo, hi;
+    };
     const Case cases[] = {
-        { "0.995 is off", 0.995f, 6000, 1.0, 1.0 },
-        { "NaN is off", kNaN, 6000, 1.0, 1.0 },
-        { "0 cuts a high sine", 0.0f, 6000, 0.0, 0.001 },
-        { "below 0 is 0", -3.0f, 6000, 0.0, 0.001 },
+        { "0.995 is off", 0.995f, 6000, 1.0, 1.0 },       { "NaN is off", kNaN, 6000, 1.0, 1.0 },
+        { "0 cuts a high sine", 0.0f, 6000, 0.0, 0.001 }, { "below 0 is 0", -3.0f, 6000, 0.0, 0.001 },
         { "0 is 120 Hz", 0.0f, 120, 0.70, 0.73 }, // 1 / damping at the cut-off
-        { "0.5 is 1.5 kHz", 0.5f, 6000, 0.04, 0.09 },
-        { "0.99 is on", 0.99f, 18000, 0.3, 0.99 },
+        { "0.5 is 1.5 kHz", 0.5f, 6000, 0.04, 0.09 },     { "0.99 is on", 0.99f, 18000, 0.3, 0.99 },
     };
     for (const auto& c : cases)
     {
@@ -41,7 +44,8 @@ TEST (Renderer, LowPassFilterPositions)
             EXPECT_EQ (filtered.l, reference.l);
             continue;
         }
-        const double ratio = rms (filtered.l, chopLen + 2000, chopLen + 5200) / rms (reference.l, chopLen + 2000, chopLen + 5200);
+        const double ratio =
+            rms (filtered.l, chopLen + 2000, chopLen + 5200) / rms (reference.l, chopLen + 2000, chopLen + 5200);
         EXPECT_GE (ratio, c.lo);
         EXPECT_LE (ratio, c.hi);
     }
@@ -49,10 +53,13 @@ TEST (Renderer, LowPassFilterPositions)
 
 TEST (Renderer, SoundShapingHelpers)
 {
-    EXPECT_FLOAT_EQ (shaping::filterCoefficient (0.0f, 48000), (float) std::tan (juce::MathConstants<double>::pi * 120.0 / 48000.0));
+    EXPECT_FLOAT_EQ (shaping::filterCoefficient (0.0f, 48000),
+                     (float) std::tan (juce::MathConstants<double>::pi * 120.0 / 48000.0));
     EXPECT_FLOAT_EQ (shaping::filterCoefficient (kNaN, 48000), shaping::filterCoefficient (0.0f, 48000));
-    EXPECT_FLOAT_EQ (shaping::filterCoefficient (0.5f, 48000), (float) std::tan (juce::MathConstants<double>::pi * 120.0 * std::sqrt (160.0) / 48000.0));
-    EXPECT_FLOAT_EQ (shaping::filterCoefficient (1.0f, 32000), (float) std::tan (juce::MathConstants<double>::pi * 0.45)); // held at 0.45 × rate
+    EXPECT_FLOAT_EQ (shaping::filterCoefficient (0.5f, 48000),
+                     (float) std::tan (juce::MathConstants<double>::pi * 120.0 * std::sqrt (160.0) / 48000.0));
+    EXPECT_FLOAT_EQ (shaping::filterCoefficient (1.0f, 32000),
+                     (float) std::tan (juce::MathConstants<double>::pi * 0.45)); // held at 0.45 × rate
     EXPECT_FLOAT_EQ (shaping::gainFromDb (0.0f), 1.0f);
     EXPECT_NEAR (shaping::gainFromDb (-6.0206f), 0.5f, 1e-5f);
     EXPECT_EQ (shaping::gainFromDb (-100.0f), 0.0f);

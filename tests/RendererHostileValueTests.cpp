@@ -11,13 +11,22 @@ using namespace testing_support::renderer;
 TEST (Renderer, HostileStepValuesStayFinite)
 {
     using Edit = std::function<void (pl::Step&, RenderSettings&, ChopView&)>;
-    struct Case { const char* name; Edit edit; };
+    struct Case
+    {
+        const char* name;
+        Edit edit;
+    };
     const Case cases[] = {
         { "pitch NaN", [] (pl::Step& s, RenderSettings&, ChopView&) { s.pitch = kNaN; } },
         { "pitch +kInf", [] (pl::Step& s, RenderSettings&, ChopView&) { s.pitch = kInf; } },
         { "pitch -kInf", [] (pl::Step& s, RenderSettings&, ChopView&) { s.pitch = -kInf; } },
         { "pitch 1e30", [] (pl::Step& s, RenderSettings&, ChopView&) { s.pitch = 1e30f; } },
-        { "pitch -1e30 reverse", [] (pl::Step& s, RenderSettings&, ChopView&) { s.pitch = -1e30f; s.reverse = true; } },
+        { "pitch -1e30 reverse",
+          [] (pl::Step& s, RenderSettings&, ChopView&)
+          {
+              s.pitch = -1e30f;
+              s.reverse = true;
+          } },
         { "volume NaN", [] (pl::Step& s, RenderSettings&, ChopView&) { s.volume = kNaN; } },
         { "volume +kInf", [] (pl::Step& s, RenderSettings&, ChopView&) { s.volume = kInf; } },
         { "volume 1e30", [] (pl::Step& s, RenderSettings&, ChopView&) { s.volume = 1e30f; } },
@@ -32,15 +41,35 @@ TEST (Renderer, HostileStepValuesStayFinite)
         { "stutter INT_MAX", [] (pl::Step& s, RenderSettings&, ChopView&) { s.stutter = INT_MAX; } },
         { "chop INT_MIN", [] (pl::Step& s, RenderSettings&, ChopView&) { s.chop = INT_MIN; } },
         { "chop INT_MAX", [] (pl::Step& s, RenderSettings&, ChopView&) { s.chop = INT_MAX; } },
-        { "tuning NaN", [] (pl::Step&, RenderSettings&, ChopView& v) { for (auto& t : v.tuning) t = kNaN; } },
-        { "tuning kInf", [] (pl::Step&, RenderSettings&, ChopView& v) { for (auto& t : v.tuning) t = kInf; } },
+        { "tuning NaN",
+          [] (pl::Step&, RenderSettings&, ChopView& v)
+          {
+              for (auto& t : v.tuning)
+                  t = kNaN;
+          } },
+        { "tuning kInf",
+          [] (pl::Step&, RenderSettings&, ChopView& v)
+          {
+              for (auto& t : v.tuning)
+                  t = kInf;
+          } },
         { "afinar NaN", [] (pl::Step&, RenderSettings& r, ChopView&) { r.afinar = kNaN; } },
         { "human NaN", [] (pl::Step&, RenderSettings& r, ChopView&) { r.human = kNaN; } },
         { "human 1e30", [] (pl::Step&, RenderSettings& r, ChopView&) { r.human = 1e30f; } },
         { "swing NaN", [] (pl::Step&, RenderSettings& r, ChopView&) { r.swing = kNaN; } },
-        { "swing -1e30 tape stop", [] (pl::Step& s, RenderSettings& r, ChopView&) { r.swing = -1e30f; s.tapeStop = true; } },
+        { "swing -1e30 tape stop",
+          [] (pl::Step& s, RenderSettings& r, ChopView&)
+          {
+              r.swing = -1e30f;
+              s.tapeStop = true;
+          } },
         { "fade kInf", [] (pl::Step&, RenderSettings& r, ChopView&) { r.fade = kInf; } },
-        { "numChops huge", [] (pl::Step& s, RenderSettings&, ChopView& v) { v.numChops = INT_MAX; s.chop = 1000; } },
+        { "numChops huge",
+          [] (pl::Step& s, RenderSettings&, ChopView& v)
+          {
+              v.numChops = INT_MAX;
+              s.chop = 1000;
+          } },
         { "length beyond buffer", [] (pl::Step&, RenderSettings&, ChopView& v) { v.length = INT_MAX; } },
         { "source rate NaN", [] (pl::Step&, RenderSettings&, ChopView& v) { v.sampleRate = (double) kNaN; } },
     };

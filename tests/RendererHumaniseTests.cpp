@@ -12,17 +12,30 @@ using namespace testing_support::renderer;
 
 TEST (Renderer, HumaniseHashKnownValues)
 {
-    struct Case { uint64_t x; uint32_t expected; };
-    const Case cases[] = { { 0, 0 }, { 1, 12362452 }, { 0x123456789ABCDEF0ull, 9923189 },
-                           { ~0ull, 14209592 }, { (1ull << 32) ^ 0x538453D7ull, 10305663 } };
+    struct Case
+    {
+        uint64_t x;
+        uint32_t expected;
+    };
+    const Case cases[] = { { 0, 0 },
+                           { 1, 12362452 },
+                           { 0x123456789ABCDEF0ull, 9923189 },
+                           { ~0ull, 14209592 },
+                           { (1ull << 32) ^ 0x538453D7ull, 10305663 } };
     for (const auto& c : cases)
         EXPECT_EQ (humaniseHash (c.x), c.expected) << c.x;
 }
 
 TEST (Renderer, HumaniseDelayAndGainCut)
 {
-    struct Case { float human; int seed; int64_t bar; };
-    const Case cases[] = { { 0.0f, 1, 0 }, { 1.0f, 1, 0 }, { 1.0f, 1, 1 }, { 1.0f, 7, 0 }, { 0.5f, -3, 2 }, { 1.0f, 1, -1 } };
+    struct Case
+    {
+        float human;
+        int seed;
+        int64_t bar;
+    };
+    const Case cases[] = { { 0.0f, 1, 0 }, { 1.0f, 1, 0 },  { 1.0f, 1, 1 },
+                           { 1.0f, 7, 0 }, { 0.5f, -3, 2 }, { 1.0f, 1, -1 } };
     std::vector<std::vector<float>> delays;
     for (const auto& c : cases)
     {

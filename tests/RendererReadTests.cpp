@@ -12,9 +12,16 @@ TEST (Renderer, ReadPositionFollowsPitchRateDirectionAndChop)
     struct Case
     {
         const char* name;
-        float pitch; double sourceRate; double rate;
-        float tuning; float afinar; bool tune;
-        bool reverse; int chop; int numChops; int playedChop;
+        float pitch;
+        double sourceRate;
+        double rate;
+        float tuning;
+        float afinar;
+        bool tune;
+        bool reverse;
+        int chop;
+        int numChops;
+        int playedChop;
         double ratio;
     };
     const Case cases[] = {
@@ -103,8 +110,13 @@ TEST (Renderer, TuningChangeBetweenCallsActsWithinAStep)
 
 TEST (Renderer, StutterRestartsTheChop)
 {
-    struct Case { int stutter; int period; };
-    const Case cases[] = { { 1, 6000 }, { 2, 3000 }, { 4, 1500 }, { 8, 750 }, { 0, 6000 }, { 20, 750 }, { INT_MIN, 6000 } };
+    struct Case
+    {
+        int stutter;
+        int period;
+    };
+    const Case cases[] = { { 1, 6000 }, { 2, 3000 }, { 4, 1500 },      { 8, 750 },
+                           { 0, 6000 }, { 20, 750 }, { INT_MIN, 6000 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.stutter);

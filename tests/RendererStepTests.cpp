@@ -12,7 +12,15 @@ using namespace testing_support::renderer;
 
 TEST (Renderer, SilenceRuleLeavesVoiceUntouched)
 {
-    struct Case { const char* name; int length; bool nullBuffer; double spb; double startBeat; bool sounds; };
+    struct Case
+    {
+        const char* name;
+        int length;
+        bool nullBuffer;
+        double spb;
+        double startBeat;
+        bool sounds;
+    };
     const Case cases[] = {
         { "64 samples", 64, false, spb120, 0.0, false },
         { "65 samples", 65, false, spb120, 0.0, true },
@@ -44,7 +52,11 @@ TEST (Renderer, SilenceRuleLeavesVoiceUntouched)
 TEST (Renderer, StepStartsFollowTheSwing)
 {
     // 0.6f is a hair above 0.6; the swung steps still start at 7800 and 19800.
-    struct Case { float swing; int oddDelay; };
+    struct Case
+    {
+        float swing;
+        int oddDelay;
+    };
     const Case cases[] = { { 0.0f, 0 }, { 0.5f, 1500 }, { 0.6f, 1800 }, { 0.25f, 750 } };
     for (const auto& c : cases)
     {
@@ -73,7 +85,11 @@ TEST (Renderer, StepStartsFollowTheSwing)
 
 TEST (Renderer, NegativeStartBeatPlaysNormally)
 {
-    struct Case { double startBeat; int firstStep; };
+    struct Case
+    {
+        double startBeat;
+        int firstStep;
+    };
     const Case cases[] = { { -0.5, 14 }, { -4.0, 0 }, { -0.01, 15 }, { -1000.3, 14 }, { -3.99, 0 } };
     RampSource src;
     for (const auto& c : cases)

@@ -65,7 +65,8 @@ TEST (ProcessBlock, ReverbIsOffAtOneThousandthAndResumesItsState)
     juce::Reverb reference;
     reference.setSampleRate (rate48k);
     reference.reset();
-    auto referenceParameters = [] (float e) {
+    auto referenceParameters = [] (float e)
+    {
         juce::Reverb::Parameters rp;
         rp.roomSize = 0.55f + 0.35f * e;
         rp.damping = 0.45f;

@@ -21,7 +21,7 @@ TEST (Analysis, SamplePitchOf5000SampleChopWithThirdHarmonic)
 TEST (Analysis, SamplePitchNeedsTwoFrames)
 {
     const auto x = tone (220.0, 48000.0, 5000);
-    EXPECT_EQ (estimateSamplePitch (x.data(), 4319, 48000.0), -1.0);   // one frame of block means only
+    EXPECT_EQ (estimateSamplePitch (x.data(), 4319, 48000.0), -1.0); // one frame of block means only
     EXPECT_NEAR (estimateSamplePitch (x.data(), 4320, 48000.0), 57.0, twoCents);
     EXPECT_EQ (estimateSamplePitch (x.data(), 2000, 48000.0), -1.0);
 }
@@ -32,10 +32,10 @@ TEST (Analysis, SamplePitchOfInTuneTonesWithinTwoCents)
     // between them, as sines, tones with a strong third harmonic and bright tones of six
     // harmonics. The decimated rates (14.7 and 16 kHz) put the periods anywhere between
     // whole lags: a whole lag alone would be up to 50 cents off near 1 kHz.
-    const double frequencies[] = { 70.0,   73.42,  82.41,  97.0,   110.0,  130.81, 146.83, 164.81,
-                                   185.0,  196.0,  220.0,  246.94, 261.63, 293.66, 329.63, 349.23,
-                                   392.0,  415.3,  440.0,  493.88, 523.25, 587.33, 659.25, 698.46,
-                                   740.0,  783.99, 830.61, 880.0,  932.33, 987.77, 1000.0 };
+    const double frequencies[] = { 70.0,  73.42,  82.41,  97.0,   110.0,  130.81, 146.83, 164.81,
+                                   185.0, 196.0,  220.0,  246.94, 261.63, 293.66, 329.63, 349.23,
+                                   392.0, 415.3,  440.0,  493.88, 523.25, 587.33, 659.25, 698.46,
+                                   740.0, 783.99, 830.61, 880.0,  932.33, 987.77, 1000.0 };
     for (double rate : { 44100.0, 48000.0 })
         for (double f : frequencies)
         {
@@ -85,7 +85,7 @@ TEST (Analysis, SamplePitchNeutralResults)
     EXPECT_EQ (estimateSamplePitch (x.data(), -1, 48000.0), -1.0);
     EXPECT_EQ (estimateSamplePitch (x.data(), 24000, 0.0), -1.0);
     EXPECT_EQ (estimateSamplePitch (x.data(), 24000, -48000.0), -1.0);
-    EXPECT_EQ (estimateSamplePitch (x.data(), 24000, 20.0), -1.0);   // hop of zero frames
+    EXPECT_EQ (estimateSamplePitch (x.data(), 24000, 20.0), -1.0); // hop of zero frames
 }
 
 TEST (Analysis, SamplePitchIgnoresQuietFramesAndSurvivesNaN)
@@ -127,7 +127,13 @@ TEST (Analysis, SamplePitchAsksToStopOncePerFrame)
     ASSERT_NEAR (unstopped, 57.0, twoCents);
 
     int asked = 0;
-    EXPECT_EQ (estimateSamplePitch (x.data(), 24000, 48000.0, [&] { ++asked; return false; }), unstopped);
+    EXPECT_EQ (estimateSamplePitch (x.data(), 24000, 48000.0,
+                                    [&]
+                                    {
+                                        ++asked;
+                                        return false;
+                                    }),
+               unstopped);
     EXPECT_EQ (asked, frames);
 
     for (int stopAt : { 1, 3, frames })
@@ -157,7 +163,11 @@ TEST (Analysis, ChopTuningOfAScaleMovesEveryChopOntoIt)
     // played in tune the chops need no correction, played sharp or flat each one is moved
     // back by what it is off, within 3 cents (a whole lag would miss G5 by 35 cents).
     const int notes[] = { 57, 59, 60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79, 81 };
-    struct Case { double detune; double tolerance; };
+    struct Case
+    {
+        double detune;
+        double tolerance;
+    };
     const Case cases[] = { { 0.0, 0.02 }, { 0.40, 0.03 }, { -0.30, 0.03 } };
 
     for (double rate : { 44100.0, 48000.0 })

@@ -29,12 +29,14 @@ TEST (State, StoredFileIsReloadedWithTheStoredSource)
     const auto wav = testing_support::writeWav (temp.file ("Loop 100BPM.wav"), noise (2, 48000), 48000.0);
 
     PlimoProcessor p;
-    restore (p, editedState (p, [&] (juce::XmlElement& e) {
-        e.setAttribute ("file", wav.getFullPathName());
-        e.setAttribute ("live", 1);
-        e.setAttribute ("div", 2);
-        e.setAttribute ("steps", 8);
-    }));
+    restore (p, editedState (p,
+                             [&] (juce::XmlElement& e)
+                             {
+                                 e.setAttribute ("file", wav.getFullPathName());
+                                 e.setAttribute ("live", 1);
+                                 e.setAttribute ("div", 2);
+                                 e.setAttribute ("steps", 8);
+                             }));
 
     ASSERT_NE (p.file.fileBuffer, nullptr);
     EXPECT_EQ (p.file.fileBuffer->getNumSamples(), 48000);
@@ -59,10 +61,12 @@ TEST (State, MissingFileKeepsThePathAndTheAudioLoadedBefore)
     const auto chops = p.file.fileChops;
     const auto missing = temp.file ("gone.wav").getFullPathName();
 
-    restore (p, editedState (p, [&] (juce::XmlElement& e) {
-        e.setAttribute ("file", missing);
-        e.setAttribute ("steps", 5);
-    }));
+    restore (p, editedState (p,
+                             [&] (juce::XmlElement& e)
+                             {
+                                 e.setAttribute ("file", missing);
+                                 e.setAttribute ("steps", 5);
+                             }));
 
     EXPECT_EQ (p.model().filePath, missing);
     EXPECT_TRUE (p.edits.undoStack.empty());

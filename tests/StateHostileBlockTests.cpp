@@ -74,7 +74,8 @@ TEST (State, DeepNestingAndEntityFloodsAreIgnored)
     entities += "\"/></PLIMOSTATE>";
     const auto start = std::chrono::steady_clock::now();
     restore (p, blockFromText (entities));
-    EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count(), 200);
+    EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count(),
+               200);
 
     EXPECT_EQ (p.snapshotGeneration.load(), generation);
 

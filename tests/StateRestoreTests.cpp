@@ -142,10 +142,12 @@ TEST (State, NonFiniteStepValuesTakeTheirDefaultsAndPanIsClamped)
     ASSERT_TRUE (std::isinf (bankFromText (bank)[0].filter));
 
     PlimoProcessor p;
-    restore (p, editedState (p, [&] (juce::XmlElement& e) {
-        e.setAttribute ("v1", bank);
-        e.setAttribute ("pads", bank);
-    }));
+    restore (p, editedState (p,
+                             [&] (juce::XmlElement& e)
+                             {
+                                 e.setAttribute ("v1", bank);
+                                 e.setAttribute ("pads", bank);
+                             }));
 
     for (const auto* restored : { &p.model().banks[1], &p.model().pads })
     {

@@ -33,7 +33,13 @@ TEST (State, FreshToFreshRoundTripSavesBackByteIdentical)
     const auto original = save (a);
 
     PlimoProcessor b;
-    b.applyEdit ([] (pl::Model& m) { m.presetName = "something else"; m.seed = 99; }, true);
+    b.applyEdit (
+        [] (pl::Model& m)
+        {
+            m.presetName = "something else";
+            m.seed = 99;
+        },
+        true);
     restore (b, original);
 
     EXPECT_EQ (save (b), original);
@@ -44,28 +50,31 @@ TEST (State, FreshToFreshRoundTripSavesBackByteIdentical)
 TEST (State, EditedModelAndParametersSurviveTheRoundTrip)
 {
     PlimoProcessor a;
-    a.applyEdit ([] (pl::Model& m) {
-        m.mode = PlayMode::pads;
-        m.division = 3;
-        m.numSteps = 7;
-        m.currentBank = 2;
-        m.banks[2][5].pitch = -3.5f;
-        m.banks[2][5].volume = -12.25f;
-        m.banks[1][0].pan = -0.45f;
-        m.pads[3].filter = 0.123457f;
-        m.pads[3].reverse = true;
-        m.padMode = PadMode::loop;
-        m.velocity = false;
-        m.choke = true;
-        m.seed = -123456;
-        m.autoKey = false;
-        m.keyRoot = 4;
-        m.keyMinor = false;
-        m.freeze = true;
-        m.presetName = "Perreo & <Trap> \"99\" \xc3\x91";
-        m.selectedStep = 6;
-        m.selectedPad = 15;
-    }, false);
+    a.applyEdit (
+        [] (pl::Model& m)
+        {
+            m.mode = PlayMode::pads;
+            m.division = 3;
+            m.numSteps = 7;
+            m.currentBank = 2;
+            m.banks[2][5].pitch = -3.5f;
+            m.banks[2][5].volume = -12.25f;
+            m.banks[1][0].pan = -0.45f;
+            m.pads[3].filter = 0.123457f;
+            m.pads[3].reverse = true;
+            m.padMode = PadMode::loop;
+            m.velocity = false;
+            m.choke = true;
+            m.seed = -123456;
+            m.autoKey = false;
+            m.keyRoot = 4;
+            m.keyMinor = false;
+            m.freeze = true;
+            m.presetName = "Perreo & <Trap> \"99\" \xc3\x91";
+            m.selectedStep = 6;
+            m.selectedPad = 15;
+        },
+        false);
     setParameter (a, "salida", -6.0f);
     setParameter (a, "swing", 0.3f);
     const auto original = save (a);
@@ -81,30 +90,35 @@ TEST (State, EditedModelAndParametersSurviveTheRoundTrip)
 TEST (State, SavedXmlHasTheExactAttributesInOrder)
 {
     PlimoProcessor p;
-    p.applyEdit ([] (pl::Model& m) {
-        m = pl::Model();
-        m.presetName = "A&B \"x\" <y>";
-        m.seed = -7;
-        m.velocity = false;
-        m.banks[3][2].pitch = 0.000015f;
-        m.banks[3][2].volume = -3.5f;
-        m.banks[3][2].gate = true;
-    }, false);
+    p.applyEdit (
+        [] (pl::Model& m)
+        {
+            m = pl::Model();
+            m.presetName = "A&B \"x\" <y>";
+            m.seed = -7;
+            m.velocity = false;
+            m.banks[3][2].pitch = 0.000015f;
+            m.banks[3][2].volume = -3.5f;
+            m.banks[3][2].gate = true;
+        },
+        false);
 
     const auto text = textOf (save (p));
     EXPECT_EQ (text.find ('\n'), std::string::npos);
-    EXPECT_EQ (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PLIMOSTATE><PLIMOPARAMS><PARAM ", 0), 0u) << text;
+    EXPECT_EQ (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PLIMOSTATE><PLIMOPARAMS><PARAM ", 0), 0u)
+        << text;
 
     const std::string bank = defaultBankText();
     std::string bank3 = bank;
     const std::string step2 = "2,0,0,0,0,0,1,0,1,0,0";
     bank3.replace (bank3.find (step2), step2.size(), "2,0,0,1,0,0,1,1.5e-05,1,-3.5,0");
 
-    const std::string expected = "</PLIMOPARAMS><PLIMO mode=\"0\" div=\"1\" steps=\"16\" v0=\"" + bank + "\" v1=\"" + bank
-                                 + "\" v2=\"" + bank + "\" v3=\"" + bank3 + "\" cur=\"0\" pads=\"" + bank
-                                 + "\" pmode=\"0\" vel=\"0\" choke=\"0\" style=\"0\" seed=\"-7\" kauto=\"1\" kroot=\"9\""
-                                   " kmin=\"1\" tune=\"1\" live=\"1\" freeze=\"0\" file=\"\""
-                                   " preset=\"A&amp;B &quot;x&quot; &lt;y&gt;\" sel=\"0\" selp=\"0\"/></PLIMOSTATE>";
+    const std::string expected =
+        "</PLIMOPARAMS><PLIMO mode=\"0\" div=\"1\" steps=\"16\" v0=\"" + bank + "\" v1=\"" + bank + "\" v2=\"" + bank
+        + "\" v3=\"" + bank3 + "\" cur=\"0\" pads=\"" + bank
+        + "\" pmode=\"0\" vel=\"0\" choke=\"0\" style=\"0\" seed=\"-7\" kauto=\"1\" kroot=\"9\""
+          " kmin=\"1\" tune=\"1\" live=\"1\" freeze=\"0\" file=\"\""
+          " preset=\"A&amp;B &quot;x&quot; &lt;y&gt;\" sel=\"0\" selp=\"0\"/></PLIMOSTATE>";
     ASSERT_GE (text.size(), expected.size());
     EXPECT_EQ (text.substr (text.size() - expected.size()), expected);
 

@@ -71,5 +71,8 @@ inline pl::Model asStored (pl::Model m)
     return m;
 }
 
-inline float parameter (PlimoProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
+inline float parameter (PlimoProcessor& p, const char* id)
+{
+    return p.parameters.getRawParameterValue (id)->load();
+}
 } // namespace testing_support::state

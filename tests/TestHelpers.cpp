@@ -6,8 +6,9 @@ namespace testing_support
 {
 TempFolder::TempFolder()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getChildFile ("plimo-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getChildFile ("plimo-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
     folder.createDirectory();
 }
 

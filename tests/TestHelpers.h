@@ -7,8 +7,14 @@
 #include <ostream>
 
 // Readable names of the model's value sets in test failures.
-inline std::ostream& operator<< (std::ostream& out, PlayMode mode) { return out << (mode == PlayMode::pads ? "pads" : "sequencer"); }
-inline std::ostream& operator<< (std::ostream& out, PadMode mode) { return out << "pad mode " << (int) mode; }
+inline std::ostream& operator<< (std::ostream& out, PlayMode mode)
+{
+    return out << (mode == PlayMode::pads ? "pads" : "sequencer");
+}
+inline std::ostream& operator<< (std::ostream& out, PadMode mode)
+{
+    return out << "pad mode " << (int) mode;
+}
 
 namespace testing_support
 {

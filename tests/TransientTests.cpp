@@ -12,20 +12,25 @@ using namespace testing_support::analysis;
 TEST (Analysis, TransientPositionsOfSeparatedHits)
 {
     // Hits aligned to frame starts rise in frame J and are placed at (J - 1) * 256.
-    struct Case { std::vector<int> onsets; std::vector<float> amps; std::vector<int> expected; };
+    struct Case
+    {
+        std::vector<int> onsets;
+        std::vector<float> amps;
+        std::vector<int> expected;
+    };
     const Case cases[] = {
-        { { 256 },               { 1.0f },             { 0 } },             // frame 1: position 0
-        { { 6 * 256 },           { 1.0f },             { 1280 } },          // 1280 <= 1440: no 0 inserted
-        { { 7 * 256 },           { 1.0f },             { 0, 1536 } },       // 1536 > 1440
-        { { 1920 },              { 1.0f },             { 0, 1536 } },       // 40 ms in
+        { { 256 }, { 1.0f }, { 0 } },           // frame 1: position 0
+        { { 6 * 256 }, { 1.0f }, { 1280 } },    // 1280 <= 1440: no 0 inserted
+        { { 7 * 256 }, { 1.0f }, { 0, 1536 } }, // 1536 > 1440
+        { { 1920 }, { 1.0f }, { 0, 1536 } },    // 40 ms in
         { { 256, 20 * 256, 40 * 256, 60 * 256 }, { 0.5f, 1.0f, 0.7f, 0.9f }, { 0, 19 * 256, 39 * 256, 59 * 256 } },
         // Spacing is 11 frames, measured from the accepted frame minus one.
-        { { 20 * 256, 29 * 256 }, { 1.0f, 0.5f },      { 0, 19 * 256 } },
-        { { 20 * 256, 30 * 256 }, { 1.0f, 0.5f },      { 0, 19 * 256, 29 * 256 } },
-        { { 20 * 256, 9 * 256 },  { 1.0f, 0.5f },      { 0, 19 * 256 } },
-        { { 20 * 256, 8 * 256 },  { 1.0f, 0.5f },      { 0, 7 * 256, 19 * 256 } },
+        { { 20 * 256, 29 * 256 }, { 1.0f, 0.5f }, { 0, 19 * 256 } },
+        { { 20 * 256, 30 * 256 }, { 1.0f, 0.5f }, { 0, 19 * 256, 29 * 256 } },
+        { { 20 * 256, 9 * 256 }, { 1.0f, 0.5f }, { 0, 19 * 256 } },
+        { { 20 * 256, 8 * 256 }, { 1.0f, 0.5f }, { 0, 7 * 256, 19 * 256 } },
         // The weaker one comes first in time but loses to the stronger one.
-        { { 20 * 256, 25 * 256 }, { 0.4f, 1.0f },      { 0, 24 * 256 } },
+        { { 20 * 256, 25 * 256 }, { 0.4f, 1.0f }, { 0, 24 * 256 } },
     };
 
     for (const auto& c : cases)
@@ -42,7 +47,11 @@ TEST (Analysis, TransientRiseIsMeasuredAgainstTheDecayingLevel)
     // Level steps of constant samples: A from frame 20, then r * A from frame 21 to 29.
     // The second frame rises by r - 0.6 above the level, so it wins over the first frame's
     // rise of 1 once r > 1.6.
-    struct Case { float ratio; int expected; };
+    struct Case
+    {
+        float ratio;
+        int expected;
+    };
     const Case cases[] = { { 1.3f, 19 * 256 }, { 1.5f, 19 * 256 }, { 1.8f, 20 * 256 }, { 2.5f, 20 * 256 } };
     for (const auto& c : cases)
     {
@@ -58,12 +67,12 @@ TEST (Analysis, TransientFirstOnsetRuleAt44k)
     // int(44100 * 0.03) = 1323 and a spacing of 10 frames.
     std::vector<float> x (88200, 0.0f);
     addHit (x, 6 * 256, 1.0f, 44100.0);
-    addHit (x, 15 * 256, 0.5f, 44100.0);   // |5 - 15| = 10: far enough
+    addHit (x, 15 * 256, 0.5f, 44100.0); // |5 - 15| = 10: far enough
     EXPECT_EQ (detectTransients (x.data(), (int) x.size(), 44100.0, 16), (std::vector<int> { 1280, 14 * 256 }));
 
     std::vector<float> y (88200, 0.0f);
     addHit (y, 6 * 256, 1.0f, 44100.0);
-    addHit (y, 14 * 256, 0.5f, 44100.0);   // |5 - 14| = 9 < 10: too close
+    addHit (y, 14 * 256, 0.5f, 44100.0); // |5 - 14| = 9 < 10: too close
     EXPECT_EQ (detectTransients (y.data(), (int) y.size(), 44100.0, 16), std::vector<int> { 1280 });
 }
 
@@ -71,19 +80,28 @@ TEST (Analysis, TransientMaxCountKeepsTheStrongest)
 {
     // Ten hits 20 frames apart.
     using Amps = std::vector<float>;
-    const Amps strongestInMiddle { 0.30f, 0.90f, 0.50f, 0.80f, 0.20f, 1.00f, 0.40f, 0.70f, 0.60f, 0.35f };   // 5, 1, 3, 7
-    const Amps strongestFirst    { 1.00f, 0.30f, 0.90f, 0.50f, 0.80f, 0.20f, 0.40f, 0.70f, 0.60f, 0.35f };   // 0, 2, 4, 7
+    const Amps strongestInMiddle { 0.30f, 0.90f, 0.50f, 0.80f, 0.20f, 1.00f, 0.40f, 0.70f, 0.60f, 0.35f }; // 5, 1, 3, 7
+    const Amps strongestFirst { 1.00f, 0.30f, 0.90f, 0.50f, 0.80f, 0.20f, 0.40f, 0.70f, 0.60f, 0.35f };    // 0, 2, 4, 7
 
-    struct Case { const Amps* amps; int firstFrame; int maxCount; std::vector<int> expected; };
+    struct Case
+    {
+        const Amps* amps;
+        int firstFrame;
+        int maxCount;
+        std::vector<int> expected;
+    };
     const Case cases[] = {
         // The four strongest start beyond 30 ms: 0 first, then the three earliest of them.
-        { &strongestInMiddle, 10, 4,  { 0, 29 * 256, 69 * 256, 109 * 256 } },
-        { &strongestInMiddle, 10, 1,  { 0 } },
+        { &strongestInMiddle, 10, 4, { 0, 29 * 256, 69 * 256, 109 * 256 } },
+        { &strongestInMiddle, 10, 1, { 0 } },
         // The strongest hit opens the loop at position 0: nothing is inserted.
-        { &strongestFirst,    1,  4,  { 0, 40 * 256, 80 * 256, 140 * 256 } },
-        { &strongestFirst,    1,  1,  { 0 } },
+        { &strongestFirst, 1, 4, { 0, 40 * 256, 80 * 256, 140 * 256 } },
+        { &strongestFirst, 1, 1, { 0 } },
         // All ten are accepted, 0 goes in front, and the latest one is dropped.
-        { &strongestInMiddle, 10, 10, { 0, 9 * 256, 29 * 256, 49 * 256, 69 * 256, 89 * 256, 109 * 256, 129 * 256, 149 * 256, 169 * 256 } },
+        { &strongestInMiddle,
+          10,
+          10,
+          { 0, 9 * 256, 29 * 256, 49 * 256, 69 * 256, 89 * 256, 109 * 256, 129 * 256, 149 * 256, 169 * 256 } },
     };
     for (const auto& c : cases)
     {
@@ -108,14 +126,16 @@ TEST (Analysis, TransientMaxCountKeepsTheStrongest)
 TEST (Analysis, TransientFrameCountAndNeutralResults)
 {
     // count = 2561 gives 10 frames, so frame 8 can still be a candidate (it needs frame 9 after it).
-    struct Case { int count; int onsetFrame; std::vector<int> expected; };
+    struct Case
+    {
+        int count;
+        int onsetFrame;
+        std::vector<int> expected;
+    };
     const Case cases[] = {
-        { 2561, 8, { 0, 7 * 256 } },
-        { 2561, 9, { 0 } },          // the last frame is never a candidate
-        { 2560, 8, { 0 } },          // 9 frames: the last must leave one sample after it
-        { 256,  0, { 0 } },
-        { 257,  0, { 0 } },
-        { 100,  0, { 0 } },
+        { 2561, 8, { 0, 7 * 256 } }, { 2561, 9, { 0 } }, // the last frame is never a candidate
+        { 2560, 8, { 0 } },                              // 9 frames: the last must leave one sample after it
+        { 256, 0, { 0 } },           { 257, 0, { 0 } },  { 100, 0, { 0 } },
     };
     for (const auto& c : cases)
     {

@@ -33,12 +33,16 @@ TEST (Export, WavAppliesTheOutputGainButNotTheMix)
 {
     PlimoProcessor p;
     captureOneLoop (p);
-    p.applyEdit ([] (pl::Model& m) {
-        m.presetName = "WavGain";
-        m.banks[(size_t) m.currentBank] = pl::makeDefaultBank();
-    }, false);
+    p.applyEdit (
+        [] (pl::Model& m)
+        {
+            m.presetName = "WavGain";
+            m.banks[(size_t) m.currentBank] = pl::makeDefaultBank();
+        },
+        false);
 
-    auto read = [] (const juce::File& f) {
+    auto read = [] (const juce::File& f)
+    {
         auto reader = readWav (f);
         juce::AudioBuffer<float> audio (2, reader != nullptr ? (int) reader->lengthInSamples : 0);
         if (reader != nullptr)

@@ -62,15 +62,17 @@ void Content::paintChopSettings (juce::Graphics& g, const pl::Model& model, Laye
         if (! live)
             continue;
         // A shorter pattern keeps the selections on steps and pads that still exist.
-        addHitZone (area, [this, n] (const juce::MouseEvent&)
-        {
-            edit ([n] (pl::Model& m)
-            {
-                m.numSteps = n;
-                m.selectedStep = juce::jmin ((int) m.selectedStep, n - 1);
-                m.selectedPad = juce::jmin ((int) m.selectedPad, n - 1);
-            });
-        });
+        addHitZone (area,
+                    [this, n] (const juce::MouseEvent&)
+                    {
+                        edit (
+                            [n] (pl::Model& m)
+                            {
+                                m.numSteps = n;
+                                m.selectedStep = juce::jmin ((int) m.selectedStep, n - 1);
+                                m.selectedPad = juce::jmin ((int) m.selectedPad, n - 1);
+                            });
+                    });
     }
 
     if (fixed)
@@ -79,18 +81,19 @@ void Content::paintChopSettings (juce::Graphics& g, const pl::Model& model, Laye
         freeze (40.0f, 632.0f, 230.0f, 34.0f);
     drawSwitch (g, layer, liveSource, "En vivo", model.live);
     drawSwitch (g, layer, file, "Archivo", ! model.live);
-    drawSwitch (g, layer, freeze, utf8 (model.freeze ? "❄ Congelado (no captura)" : "❄ Congelar captura"),
-                model.freeze, accentCyan);
+    drawSwitch (g, layer, freeze, utf8 (model.freeze ? "❄ Congelado (no captura)" : "❄ Congelar captura"), model.freeze,
+                accentCyan);
     if (! live)
         return;
 
     // The live command keeps its own undo entry; the file pill only opens the chooser,
     // and a load that succeeds records itself.
-    addHitZone (liveSource, [this] (const juce::MouseEvent&)
-    {
-        processor.enableLive();
-        repaintAll();
-    });
+    addHitZone (liveSource,
+                [this] (const juce::MouseEvent&)
+                {
+                    processor.enableLive();
+                    repaintAll();
+                });
     addHitZone (file, [this] (const juce::MouseEvent&) { chooseAudioFile(); });
     addHitZone (freeze, [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.freeze = ! m.freeze; }); });
 }

@@ -22,7 +22,8 @@ Content::Content (PlimoProcessor& p) : processor (p)
     mixKnob = knobs.back().get();
     mixKnob->valueText = [this]
     {
-        return juce::String (juce::roundToInt (processor.parameters.getRawParameterValue (paramid::mix)->load() * 100.0f))
+        return juce::String (
+                   juce::roundToInt (processor.parameters.getRawParameterValue (paramid::mix)->load() * 100.0f))
                + "% CHOPS";
     };
 

@@ -16,12 +16,13 @@
 namespace plui
 {
 // The twelve pitch classes from C in Spanish, as the key menu and the key-tuning switch name them.
-inline constexpr const char* solfegeNoteNames[12] = { "Do", "Do#", "Re", "Re#", "Mi", "Fa", "Fa#", "Sol", "Sol#", "La", "La#", "Si" };
+inline constexpr const char* solfegeNoteNames[12] = { "Do",  "Do#", "Re",   "Re#", "Mi",  "Fa",
+                                                      "Fa#", "Sol", "Sol#", "La",  "La#", "Si" };
 
 // A clickable rectangle registered while painting; a press runs the first that contains it.
 struct HitZone
 {
-    juce::Rectangle<float> area;                          // half-open: left and top edges inside
+    juce::Rectangle<float> area; // half-open: left and top edges inside
     std::function<void (const juce::MouseEvent&)> onClick;
 };
 
@@ -72,10 +73,10 @@ public:
     void repaintAll();
 
     //============================================================================== refresh and overview
-    void tick();                                   // every 33 ms, from the window's timer
+    void tick(); // every 33 ms, from the window's timer
     void refreshWaveform();
-    float chopStart (int chop) const;              // start of a chop in the overview, 0..1
-    float chopEnd (int chop) const;                // its end, 0..1
+    float chopStart (int chop) const; // start of a chop in the overview, 0..1
+    float chopEnd (int chop) const;   // its end, 0..1
     // The overview of a source: 700 peak columns over the span its first chopCount chops
     // cover, and each of those chops' start within the span; both empty under 700 samples.
     static void computeOverview (const juce::AudioBuffer<float>& audio, int total, const ChopView& chops, int chopCount,
@@ -129,20 +130,20 @@ public:
 
     //============================================================================== members
     PlimoProcessor& processor;
-    std::vector<HitZone> hitZones;                 // registered by the last paint
-    juce::Point<int> mouseDownPos;                 // last press
-    int dragStep = -1;                             // ring step pressed with the left button, -1 none
-    bool dragging = false;                         // the press has moved more than 5 units
-    int dragTile = 0;                              // export tile pressed: 0 none, 1 WAV, 2 MIDI
-    std::vector<float> peaks;                      // 700 overview peaks, or none
-    std::vector<float> chopMarkers;                // chop starts 0..1 within the overview span
-    int chopCount = 16;                            // the step count at the last overview refresh
-    int lastGeneration = -1;                       // snapshot generation at the last full refresh
+    std::vector<HitZone> hitZones;  // registered by the last paint
+    juce::Point<int> mouseDownPos;  // last press
+    int dragStep = -1;              // ring step pressed with the left button, -1 none
+    bool dragging = false;          // the press has moved more than 5 units
+    int dragTile = 0;               // export tile pressed: 0 none, 1 WAV, 2 MIDI
+    std::vector<float> peaks;       // 700 overview peaks, or none
+    std::vector<float> chopMarkers; // chop starts 0..1 within the overview span
+    int chopCount = 16;             // the step count at the last overview refresh
+    int lastGeneration = -1;        // snapshot generation at the last full refresh
     int tickCount = 0;
-    int lastStep = -2;                             // current step at the last centre repaint
-    bool lastCaptured = false;                     // loopCaptured at the last full refresh
+    int lastStep = -2;         // current step at the last centre repaint
+    bool lastCaptured = false; // loopCaptured at the last full refresh
     juce::Image logo;
-    std::vector<std::unique_ptr<Knob>> knobs;      // the eight parameter knobs, then the four step knobs
+    std::vector<std::unique_ptr<Knob>> knobs; // the eight parameter knobs, then the four step knobs
     Knob* mixKnob = nullptr;
     // One per parameter knob, in knob order: host automation moves the knob too.
     std::vector<std::unique_ptr<ParameterWatch>> parameterWatches;
@@ -157,7 +158,7 @@ public:
 
     // Off, every paint draws everything itself: tests that record each drawing call need it.
     bool cacheFixedLayer = true;
-    PixelLayer fixedLayer;                         // for the mode the last frame showed
+    PixelLayer fixedLayer; // for the mode the last frame showed
 
 private:
     void makeStepKnobs();
@@ -166,9 +167,9 @@ private:
     void paintBackground (juce::Graphics& g);
     static void paintBackgroundInto (juce::Graphics& g);
 
-    juce::Image background;                        // the background at backgroundScale
+    juce::Image background; // the background at backgroundScale
     float backgroundScale = 0.0f;
-    juce::Image fixedLogo;                         // the logo the fixed layer shows
+    juce::Image fixedLogo; // the logo the fixed layer shows
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
 };

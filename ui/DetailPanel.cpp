@@ -112,36 +112,40 @@ void Content::paintDetail (juce::Graphics& g, const pl::Model& model, Layer laye
             drawText (g, "SUENA EL CHOP", { 1170.0f, 212.0f, 120.0f, 32.0f }, 9.0f, 1, textGrey,
                       juce::Justification::centredLeft, 1.6f);
             drawDisplay (g, { 1290.0f, 212.0f, 110.0f, 32.0f }, 8.0f);
-            drawText (g, juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x82")), { 1290.0f, 212.0f, 26.0f, 32.0f }, 13.0f,
-                      0, accentCoral, juce::Justification::centred, 0.0f);
+            drawText (g, juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x82")), { 1290.0f, 212.0f, 26.0f, 32.0f },
+                      13.0f, 0, accentCoral, juce::Justification::centred, 0.0f);
         }
         if (live)
             drawText (g, twoDigits (record.chop + 1), { 1290.0f, 212.0f, 110.0f, 32.0f }, 15.0f, 1, accentCoral,
                       juce::Justification::centred, 0.0f);
         if (fixed)
-            drawText (g, juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xb8")), { 1374.0f, 212.0f, 26.0f, 32.0f }, 13.0f,
-                      0, accentCoral, juce::Justification::centred, 0.0f);
+            drawText (g, juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xb8")), { 1374.0f, 212.0f, 26.0f, 32.0f },
+                      13.0f, 0, accentCoral, juce::Justification::centred, 0.0f);
     }
 
     if (live && ! padsMode)
     {
         // The edit looks its record up again: the model it runs on is the one that counts.
-        addHitZone ({ 1290.0f, 212.0f, 40.0f, 32.0f }, [this] (const juce::MouseEvent&)
-        {
-            edit ([] (pl::Model& m)
-            {
-                auto& s = selectedRecord (m);
-                s.chop = wrap (s.chop + m.numSteps - 1, m.numSteps);
-            });
-        });
-        addHitZone ({ 1360.0f, 212.0f, 40.0f, 32.0f }, [this] (const juce::MouseEvent&)
-        {
-            edit ([] (pl::Model& m)
-            {
-                auto& s = selectedRecord (m);
-                s.chop = wrap (s.chop + 1, m.numSteps);
-            });
-        });
+        addHitZone ({ 1290.0f, 212.0f, 40.0f, 32.0f },
+                    [this] (const juce::MouseEvent&)
+                    {
+                        edit (
+                            [] (pl::Model& m)
+                            {
+                                auto& s = selectedRecord (m);
+                                s.chop = wrap (s.chop + m.numSteps - 1, m.numSteps);
+                            });
+                    });
+        addHitZone ({ 1360.0f, 212.0f, 40.0f, 32.0f },
+                    [this] (const juce::MouseEvent&)
+                    {
+                        edit (
+                            [] (pl::Model& m)
+                            {
+                                auto& s = selectedRecord (m);
+                                s.chop = wrap (s.chop + 1, m.numSteps);
+                            });
+                    });
     }
 
     struct Button
@@ -152,15 +156,45 @@ void Content::paintDetail (juce::Graphics& g, const pl::Model& model, Layer laye
         std::function<void (pl::Model&)> change;
     };
     const Button buttons[6] = {
-        { "Reversa", record.reverse, accentCyan, [] (pl::Model& m) { auto& s = selectedRecord (m); s.reverse = ! s.reverse; } },
-        { record.stutter <= 1 ? juce::String ("Stutter") : "Stutter x" + juce::String (record.stutter), record.stutter > 1,
-          accentRed, [] (pl::Model& m) { auto& s = selectedRecord (m); s.stutter = nextStutter (s.stutter); } },
-        { "Tape stop", record.tapeStop, accentRed, [] (pl::Model& m) { auto& s = selectedRecord (m); s.tapeStop = ! s.tapeStop; } },
-        { "Gate", record.gate, accentRed, [] (pl::Model& m) { auto& s = selectedRecord (m); s.gate = ! s.gate; } },
-        { "Mute", record.mute, accentRed, [] (pl::Model& m) { auto& s = selectedRecord (m); s.mute = ! s.mute; } },
+        { "Reversa", record.reverse, accentCyan,
+          [] (pl::Model& m)
+          {
+              auto& s = selectedRecord (m);
+              s.reverse = ! s.reverse;
+          } },
+        { record.stutter <= 1 ? juce::String ("Stutter") : "Stutter x" + juce::String (record.stutter),
+          record.stutter > 1, accentRed,
+          [] (pl::Model& m)
+          {
+              auto& s = selectedRecord (m);
+              s.stutter = nextStutter (s.stutter);
+          } },
+        { "Tape stop", record.tapeStop, accentRed,
+          [] (pl::Model& m)
+          {
+              auto& s = selectedRecord (m);
+              s.tapeStop = ! s.tapeStop;
+          } },
+        { "Gate", record.gate, accentRed,
+          [] (pl::Model& m)
+          {
+              auto& s = selectedRecord (m);
+              s.gate = ! s.gate;
+          } },
+        { "Mute", record.mute, accentRed,
+          [] (pl::Model& m)
+          {
+              auto& s = selectedRecord (m);
+              s.mute = ! s.mute;
+          } },
         // What the sixth button does is fixed by the mode this paint shows.
         padsMode ? Button { "Reset pad", false, accentOrange, resetPad }
-                 : Button { "Bloquear", record.lock, accentOrange, [] (pl::Model& m) { auto& s = selectedRecord (m); s.lock = ! s.lock; } },
+                 : Button { "Bloquear", record.lock, accentOrange,
+                            [] (pl::Model& m)
+                            {
+                                auto& s = selectedRecord (m);
+                                s.lock = ! s.lock;
+                            } },
     };
     for (int b = 0; b < 6; ++b)
     {

@@ -15,19 +15,16 @@ struct EditorSeams
     // Starts an external drag of these files; the source must be on screen (X11 needs it).
     std::function<void (const juce::StringArray& files, juce::Component& source)> dragFilesOut =
         [] (const juce::StringArray& files, juce::Component& source)
-    {
-        juce::DragAndDropContainer::performExternalDragDropOfFiles (files, false, &source);
-    };
+    { juce::DragAndDropContainer::performExternalDragDropOfFiles (files, false, &source); };
 
     // Shows the file in the system's file browser (on Linux: opens its folder).
     std::function<void (const juce::File& file)> reveal = [] (const juce::File& file) { file.revealToUser(); };
 
     // Shows the menu asynchronously; result gets the chosen id, 0 when dismissed.
-    std::function<void (juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> result)>
+    std::function<void (juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                        std::function<void (int)> result)>
         showMenu = [] (juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> result)
-    {
-        menu.showMenuAsync (options, std::move (result));
-    };
+    { menu.showMenuAsync (options, std::move (result)); };
 
     // Launches the chooser (made with this title and these patterns) asynchronously; done
     // runs when it closes.
@@ -35,8 +32,6 @@ struct EditorSeams
                         std::function<void (const juce::FileChooser&)> done)>
         launchChooser = [] (juce::FileChooser& chooser, const juce::String&, const juce::String&, int flags,
                             std::function<void (const juce::FileChooser&)> done)
-    {
-        chooser.launchAsync (flags, std::move (done));
-    };
+    { chooser.launchAsync (flags, std::move (done)); };
 };
 } // namespace plui

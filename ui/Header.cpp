@@ -120,8 +120,8 @@ void paintPresetBox (juce::Graphics& g, const pl::Model& model, bool fixed, bool
                     juce::Justification::centred);
     }
     if (fixed)
-        headerText (g, juce::String (juce::CharPointer_UTF8 ("◂ ▸")), { 600, 25, 30, 40 }, headerFont (11.0f, 0), dimRed,
-                    juce::Justification::centred);
+        headerText (g, juce::String (juce::CharPointer_UTF8 ("◂ ▸")), { 600, 25, 30, 40 }, headerFont (11.0f, 0),
+                    dimRed, juce::Justification::centred);
 }
 
 void paintStylePlate (juce::Graphics& g, const pl::Model& model, bool fixed, bool live)
@@ -145,7 +145,8 @@ void paintTempo (juce::Graphics& g, float bpm, bool playing, bool fixed, bool li
     if (! live)
         return;
     drawLed (g, 944.0f, 45.0f, playing, accentRed, 3.0f);
-    drawText (g, juce::String (bpm, 2), { 956, 25, 64, 40 }, 14.0f, 1, accentCoral, juce::Justification::centredLeft, 0.0f);
+    drawText (g, juce::String (bpm, 2), { 956, 25, 64, 40 }, 14.0f, 1, accentCoral, juce::Justification::centredLeft,
+              0.0f);
     headerText (g, playing ? "BPM SYNC" : "BPM DAW", { 1016, 25, 52, 40 }, headerFont (8.5f, 0), dimRed,
                 juce::Justification::centredLeft);
 }
@@ -222,17 +223,20 @@ void Content::paintHeader (juce::Graphics& g, const pl::Model& model, Layer laye
         return;
 
     // The arrows come before the preset box, so they win where the two would meet.
-    addHitZone ({ 189, 28, 101, 34 }, [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.mode = PlayMode::sequencer; }); });
-    addHitZone ({ 292, 28, 101, 34 }, [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.mode = PlayMode::pads; }); });
+    addHitZone ({ 189, 28, 101, 34 },
+                [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.mode = PlayMode::sequencer; }); });
+    addHitZone ({ 292, 28, 101, 34 },
+                [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.mode = PlayMode::pads; }); });
     addHitZone ({ 600, 25, 17, 40 }, [this] (const juce::MouseEvent&) { stepPresetBy (-1); });
     addHitZone ({ 617, 25, 17, 40 }, [this] (const juce::MouseEvent&) { stepPresetBy (1); });
     addHitZone ({ 404, 25, 196, 40 }, [this] (const juce::MouseEvent&) { showPresetMenu ({ 404, 25, 230, 40 }); });
     addHitZone ({ 642, 25, 140, 40 }, [this] (const juce::MouseEvent&) { showStyleMenu ({ 642, 25, 140, 40 }); });
-    addHitZone ({ 790, 25, 128, 40 }, [this] (const juce::MouseEvent&)
-    {
-        processor.generatePattern();
-        repaintAll();
-    });
+    addHitZone ({ 790, 25, 128, 40 },
+                [this] (const juce::MouseEvent&)
+                {
+                    processor.generatePattern();
+                    repaintAll();
+                });
     addHitZone ({ 1076, 25, 114, 40 }, [this] (const juce::MouseEvent&) { showKeyMenu ({ 1076, 25, 114, 40 }); });
     addHitZone ({ 1198, 25, 40, 40 }, [this] (const juce::MouseEvent&) { undoLast(); });
     addHitZone ({ 1244, 25, 40, 40 }, [this] (const juce::MouseEvent&) { showMainMenu ({ 1244, 25, 40, 40 }); });

@@ -27,9 +27,7 @@ juce::PathStrokeType roundStroke (float width)
 }
 } // namespace
 
-Knob::Knob() : colour (accentRed)
-{
-}
+Knob::Knob() : colour (accentRed) {}
 
 Knob::~Knob() = default;
 

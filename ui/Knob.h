@@ -28,18 +28,18 @@ public:
     // The bounds of a knob of diameter d whose dial is centred at cx with its top at top.
     static juce::Rectangle<int> boundsFor (int diameter, int cx, int top) noexcept;
 
-    std::function<float()> getValue;              // normalised value, 0..1
+    std::function<float()> getValue; // normalised value, 0..1
     std::function<void (float)> setValue;
-    std::function<juce::String()> valueText;      // shown under the dial
-    std::function<void()> onDragStart;            // at the start of every gesture
-    std::function<void()> onDragEnd;              // at its end
+    std::function<juce::String()> valueText; // shown under the dial
+    std::function<void()> onDragStart;       // at the start of every gesture
+    std::function<void()> onDragEnd;         // at its end
     juce::String label;
     juce::Colour colour;
-    float defaultValue = 0.5f;                    // restored by a double click
+    float defaultValue = 0.5f; // restored by a double click
     int diameter = 70;
     bool showText = true;
-    float dragStartValue = 0.0f;                  // value when the current drag began
-    float dragStartY = 0.0f;                      // its mouse y
+    float dragStartValue = 0.0f; // value when the current drag began
+    float dragStartY = 0.0f;     // its mouse y
 
 private:
     float currentValue() const;

@@ -16,7 +16,10 @@ const int windowPercents[] = { 60, 70, 85, 100, 115, 130 };
 // product and its maker.
 const char* const productVersion = PLIMO_VERSION_STRING;
 
-juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
 
 // Main menu ids; a window size is 100 + its percentage.
 enum MainMenuId
@@ -34,16 +37,16 @@ void Content::showMenu (juce::PopupMenu& menu, juce::Rectangle<float> anchor, st
     menu.setLookAndFeel (&getLookAndFeel());
 
     // The anchor is in design units; localAreaToGlobal applies the window's scale.
-    const auto options = juce::PopupMenu::Options()
-                             .withTargetComponent (this)
-                             .withTargetScreenArea (localAreaToGlobal (anchor.toNearestInt()));
+    const auto options = juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (
+        localAreaToGlobal (anchor.toNearestInt()));
 
     // A dismissed menu, or one JUCE closes because the panel went away, reports 0: nothing runs.
-    seams.showMenu (menu, options, [result = std::move (result)] (int id)
-    {
-        if (id != 0 && result)
-            result (id);
-    });
+    seams.showMenu (menu, options,
+                    [result = std::move (result)] (int id)
+                    {
+                        if (id != 0 && result)
+                            result (id);
+                    });
 }
 
 //============================================================================== builders
@@ -183,17 +186,18 @@ void Content::onKeyMenuResult (int id)
     if (id != 1 && ! fixedKey)
         return;
 
-    edit ([id] (pl::Model& m)
-    {
-        if (id == 1)
+    edit (
+        [id] (pl::Model& m)
         {
-            m.autoKey = true; // the stored fixed key waits for the switch back
-            return;
-        }
-        m.autoKey = false;
-        m.keyRoot = id % 100;
-        m.keyMinor = id < 200;
-    });
+            if (id == 1)
+            {
+                m.autoKey = true; // the stored fixed key waits for the switch back
+                return;
+            }
+            m.autoKey = false;
+            m.keyRoot = id % 100;
+            m.keyMinor = id < 200;
+        });
 }
 
 void Content::onStyleMenuResult (int id)
@@ -225,23 +229,24 @@ void Content::onStepMenuResult (int k, int id)
         return;
 
     // The step is looked up when the choice is made, not when the menu opened.
-    edit ([k, id] (pl::Model& m)
-    {
-        auto& step = m.playingBank()[(size_t) k];
-        if (id >= 100)
-            step.chop = id - 100;
-        else if (id == 1)
-            step.reverse = ! step.reverse;
-        else if (id == 2)
-            step.mute = ! step.mute;
-        else if (id == 3)
-            step.lock = ! step.lock;
-        else
+    edit (
+        [k, id] (pl::Model& m)
         {
-            step = pl::Step {}; // lock included
-            step.chop = k;
-        }
-    });
+            auto& step = m.playingBank()[(size_t) k];
+            if (id >= 100)
+                step.chop = id - 100;
+            else if (id == 1)
+                step.reverse = ! step.reverse;
+            else if (id == 2)
+                step.mute = ! step.mute;
+            else if (id == 3)
+                step.lock = ! step.lock;
+            else
+            {
+                step = pl::Step {}; // lock included
+                step.chop = k;
+            }
+        });
 }
 
 void Content::generateAllVariations (pl::Model& model, float density)

@@ -17,7 +17,8 @@ const char* const audioExtensions = "wav;aif;aiff;flac;mp3;ogg";
 int padAt (juce::Point<float> p)
 {
     for (int i = 0; i < pl::maxSteps; ++i)
-        if (juce::Rectangle<float> (328.0f + (float) (i % 4) * 199.0f, 140.0f + (float) (i / 4) * 112.0f, 187.0f, 100.0f)
+        if (juce::Rectangle<float> (328.0f + (float) (i % 4) * 199.0f, 140.0f + (float) (i / 4) * 112.0f, 187.0f,
+                                    100.0f)
                 .contains (p))
             return i;
     return -1;
@@ -134,12 +135,13 @@ void Content::mouseUp (const juce::MouseEvent& e)
         const int from = dragStep;
         const int to = stepAtPoint (e.position);
         if (to >= 0 && to != from)
-            edit ([from, to] (pl::Model& m)
-            {
-                auto& bank = m.playingBank();
-                std::swap (bank[(size_t) from], bank[(size_t) to]);
-                m.selectedStep = to;
-            });
+            edit (
+                [from, to] (pl::Model& m)
+                {
+                    auto& bank = m.playingBank();
+                    std::swap (bank[(size_t) from], bank[(size_t) to]);
+                    m.selectedStep = to;
+                });
     }
 
     dragStep = -1;
@@ -154,11 +156,12 @@ void Content::mouseDoubleClick (const juce::MouseEvent& e)
 
     // Both presses already selected the step; the double click adds the reverse toggle.
     if (const int k = stepAtPoint (e.position); k >= 0)
-        edit ([k] (pl::Model& m)
-        {
-            auto& step = m.playingBank()[(size_t) k];
-            step.reverse = ! step.reverse;
-        });
+        edit (
+            [k] (pl::Model& m)
+            {
+                auto& step = m.playingBank()[(size_t) k];
+                step.reverse = ! step.reverse;
+            });
 }
 
 void Content::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -171,13 +174,14 @@ void Content::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelD
     if (const int k = stepAtPoint (e.position); k >= 0)
     {
         const int d = wheel.deltaY > 0.0f ? 1 : -1;
-        edit ([k, d] (pl::Model& m)
-        {
-            auto& step = m.playingBank()[(size_t) k];
-            if (m.numSteps > 0)
-                step.chop = wrapped (step.chop + d, m.numSteps);
-            m.selectedStep = k;
-        });
+        edit (
+            [k, d] (pl::Model& m)
+            {
+                auto& step = m.playingBank()[(size_t) k];
+                if (m.numSteps > 0)
+                    step.chop = wrapped (step.chop + d, m.numSteps);
+                m.selectedStep = k;
+            });
     }
 }
 

@@ -14,8 +14,8 @@ juce::String utf8 (const char* text)
 }
 
 // Pad k answers MIDI note 60 + k, which this face names C3.
-constexpr const char* padNoteNames[pl::maxSteps] = { "C3", "C#3", "D3", "D#3", "E3", "F3", "F#3", "G3",
-                                                      "G#3", "A3", "A#3", "B3", "C4", "C#4", "D4", "D#4" };
+constexpr const char* padNoteNames[pl::maxSteps] = { "C3",  "C#3", "D3",  "D#3", "E3", "F3",  "F#3", "G3",
+                                                     "G#3", "A3",  "A#3", "B3",  "C4", "C#4", "D4",  "D#4" };
 
 // A meter above this still glows; the decay never quite reaches zero.
 constexpr float hotMeter = 0.05f;
@@ -45,8 +45,8 @@ void paintPad (juce::Graphics& g, const Content& content, const pl::Model& model
     const auto x = area.getX(), y = area.getY();
     const bool hot = meter > hotMeter;
 
-    g.setGradientFill ({ juce::Colour (hot ? 0xff3a1f24 : 0xff2b2e34), x, y, juce::Colour (hot ? 0xff21171a : 0xff1b1d21),
-                         x, y + 100.0f, false });
+    g.setGradientFill ({ juce::Colour (hot ? 0xff3a1f24 : 0xff2b2e34), x, y,
+                         juce::Colour (hot ? 0xff21171a : 0xff1b1d21), x, y + 100.0f, false });
     g.fillRoundedRectangle (area, 12.0f);
 
     // Selection wins over heat, so the pad being edited is always found.
@@ -96,14 +96,16 @@ void Content::paintPadsView (juce::Graphics& g, const pl::Model& model, Layer la
     {
         paintSectionTitle (g, 328.0f, 108.0f, utf8 ("SAMPLER · ") + juce::String ((int) model.numSteps) + " PADS");
         drawChip (g, { 920.0f, 106.0f, 78.0f, 18.0f },
-                  utf8 ("C3 → ") + padNoteNames[juce::jlimit (0, pl::maxSteps - 1, (int) model.numSteps - 1)], textWhite);
+                  utf8 ("C3 → ") + padNoteNames[juce::jlimit (0, pl::maxSteps - 1, (int) model.numSteps - 1)],
+                  textWhite);
 
         for (int i = 0; i < pl::maxSteps; ++i)
             paintPad (g, *this, model, i, processor.padMeters[i].load());
     }
 
     if (fixed)
-        drawText (g, "MODO", { 328.0f, 614.0f, 60.0f, 34.0f }, 9.0f, 1, textGrey, juce::Justification::centredLeft, 2.0f);
+        drawText (g, "MODO", { 328.0f, 614.0f, 60.0f, 34.0f }, 9.0f, 1, textGrey, juce::Justification::centredLeft,
+                  2.0f);
 
     constexpr const char* modeTexts[] = { "One-shot", "Gate", "Loop" };
     for (int j = 0; j < 3; ++j)
@@ -111,7 +113,8 @@ void Content::paintPadsView (juce::Graphics& g, const pl::Model& model, Layer la
         const Rect area (376.0f + 104.0f * (float) j, 614.0f, 98.0f, 34.0f);
         drawPill (g, area, modeTexts[j], (int) model.padMode == j, accentRed, true, 11.0f, layer);
         if (live)
-            addHitZone (area, [this, j] (const juce::MouseEvent&) { edit ([j] (pl::Model& m) { m.padMode = (PadMode) j; }); });
+            addHitZone (area, [this, j] (const juce::MouseEvent&)
+                        { edit ([j] (pl::Model& m) { m.padMode = (PadMode) j; }); });
     }
 
     const Rect velocity (856.0f, 614.0f, 128.0f, 34.0f), choke (990.0f, 614.0f, 122.0f, 34.0f);
@@ -119,7 +122,8 @@ void Content::paintPadsView (juce::Graphics& g, const pl::Model& model, Layer la
     drawPill (g, choke, "Choke (mono)", model.choke, accentRed, true, 11.0f, layer);
     if (! live)
         return;
-    addHitZone (velocity, [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.velocity = ! m.velocity; }); });
+    addHitZone (velocity,
+                [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.velocity = ! m.velocity; }); });
     addHitZone (choke, [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.choke = ! m.choke; }); });
 
     // Until a first loop is captured a live source has nothing to play: say how to get one.

@@ -56,7 +56,8 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area)
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
     juce::DropShadow (juce::Colour (0x8c000000), 34, { 0, 16 })
-        .drawForRectangle (g, { juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (w), juce::roundToInt (h) });
+        .drawForRectangle (g,
+                           { juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (w), juce::roundToInt (h) });
 
     g.setGradientFill (vertical (juce::Colour (0xff202328), juce::Colour (0xff15171b), area));
     g.fillRoundedRectangle (area, 18.0f);
@@ -142,7 +143,8 @@ void drawPlate (juce::Graphics& g, juce::Rectangle<float> area, bool hot)
     g.fillRoundedRectangle (area, 10.0f);
     g.setColour (plateOutline);
     g.drawRoundedRectangle (area.reduced (0.5f), 10.0f, 1.0f);
-    line (g, area.getX() + 8.0f, area.getY() + 1.5f, area.getRight() - 8.0f, area.getY() + 1.5f, juce::Colour (0x14ffffff));
+    line (g, area.getX() + 8.0f, area.getY() + 1.5f, area.getRight() - 8.0f, area.getY() + 1.5f,
+          juce::Colour (0x14ffffff));
 }
 
 void drawBars (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<float>& peaks, float from, float to,

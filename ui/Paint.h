@@ -35,8 +35,14 @@ enum class Layer
     live
 };
 
-inline bool drawsFixed (Layer layer) { return layer != Layer::live; }
-inline bool drawsLive (Layer layer) { return layer != Layer::fixed; }
+inline bool drawsFixed (Layer layer)
+{
+    return layer != Layer::live;
+}
+inline bool drawsLive (Layer layer)
+{
+    return layer != Layer::fixed;
+}
 
 // One line of Poppins (weight 0 Regular, 1 Medium, 2 Bold) without ellipsis; tracking adds
 // about that many pixels between characters. Symbols Poppins lacks fall back (kelv::drawText).
@@ -46,14 +52,15 @@ void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<floa
 // The width drawText gives the text, with the same fallback and tracking.
 float textWidth (const juce::String& text, float height, int weight, float tracking); // [message thread]
 
-void drawScrew (juce::Graphics& g, float cx, float cy); // [message thread]
-void drawPanel (juce::Graphics& g, juce::Rectangle<float> area); // [message thread]
-void drawDisplay (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize); // [message thread]
+void drawScrew (juce::Graphics& g, float cx, float cy);                                           // [message thread]
+void drawPanel (juce::Graphics& g, juce::Rectangle<float> area);                                  // [message thread]
+void drawDisplay (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);              // [message thread]
 void drawLed (juce::Graphics& g, float cx, float cy, bool on, juce::Colour colour, float radius); // [message thread]
 // A pill's face is the same whatever it shows: the fixed layer has it, the live one the rest.
 void drawPill (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, bool selected,
                juce::Colour accent, bool withLed, float textHeight, Layer layer = Layer::all); // [message thread]
-void drawChip (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, juce::Colour colour); // [message thread]
+void drawChip (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text,
+               juce::Colour colour);                                       // [message thread]
 void drawPlate (juce::Graphics& g, juce::Rectangle<float> area, bool hot); // [message thread]
 
 // Vertical bars for the stretch from..to (fractions of the list) of non-negative peaks,

@@ -27,10 +27,10 @@ public:
     // The window-scale file "ventana.txt" in the user folder (created on demand).
     static juce::File windowSizeFile();
 
-    kelv::kelv_default::LookAndFeel lookAndFeel;   // declared first: it outlives the panel
+    kelv::kelv_default::LookAndFeel lookAndFeel; // declared first: it outlives the panel
     std::unique_ptr<plui::Content> content;
-    float scale = 0.85f;                           // window size = round(1440 x scale) x round(900 x scale)
-    bool scaleDirty = false;                       // changed since the window was built: written on close
+    float scale = 0.85f;     // window size = round(1440 x scale) x round(900 x scale)
+    bool scaleDirty = false; // changed since the window was built: written on close
 
 private:
     void timerCallback() override;

@@ -18,7 +18,10 @@ constexpr float barRadius = 210.0f, chopRadius = 244.0f, tagRadius = 166.0f, led
 constexpr float hitInner = 150.0f, hitOuter = 272.0f;
 constexpr float buttonTop = 644.0f, buttonHeight = 34.0f;
 
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
 
 // Angles run clockwise from 12 o'clock, as juce::Path's arcs do.
 juce::Point<float> onRing (float radius, float angle)
@@ -170,7 +173,8 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
     {
         // The MIX knob sits on this disc.
         const juce::Rectangle<float> hub (582.0f, 258.0f, 276.0f, 276.0f);
-        g.setGradientFill ({ juce::Colour (0xff3a3e46), 680.0f, 346.0f, juce::Colour (0xff121418), 840.0f, 516.0f, true });
+        g.setGradientFill (
+            { juce::Colour (0xff3a3e46), 680.0f, 346.0f, juce::Colour (0xff121418), 840.0f, 516.0f, true });
         g.fillEllipse (hub);
         g.setColour (juce::Colours::black);
         g.drawEllipse (hub, 2.0f);
@@ -196,8 +200,9 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
             continue;
         g.setColour (on ? accentRed.withAlpha ((juce::uint8) 0x73) : pillOutline);
         g.drawRoundedRectangle (edge, 9.0f, 1.0f);
-        drawText (g, juce::String::charToString ((juce::juce_wchar) ('A' + i)), { x + 11.0f, buttonTop, 23.0f, buttonHeight },
-                  12.0f, 1, on ? textWhite : textDim, juce::Justification::centred, 0.0f);
+        drawText (g, juce::String::charToString ((juce::juce_wchar) ('A' + i)),
+                  { x + 11.0f, buttonTop, 23.0f, buttonHeight }, 12.0f, 1, on ? textWhite : textDim,
+                  juce::Justification::centred, 0.0f);
         if (on)
         {
             g.setColour (accentRed.withAlpha ((juce::uint8) 0xcc));
@@ -242,11 +247,12 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
         if (! live)
             continue;
         const int op = shortcut.operation;
-        addHitZone (face, [this, op] (const juce::MouseEvent&)
-        {
-            processor.stepOperation (op);
-            repaintAll();
-        });
+        addHitZone (face,
+                    [this, op] (const juce::MouseEvent&)
+                    {
+                        processor.stepOperation (op);
+                        repaintAll();
+                    });
     }
 }
 

@@ -61,12 +61,14 @@ void Content::refreshWaveform()
         return;
     }
 
-    processor.readModel ([this] (const pl::Model&)
-    {
-        if (const auto& audio = processor.file.fileBuffer)
-            computeOverview (*audio, audio->getNumSamples(), processor.file.fileChops, chopCount, peaks, chopMarkers);
-        return 0;
-    });
+    processor.readModel (
+        [this] (const pl::Model&)
+        {
+            if (const auto& audio = processor.file.fileBuffer)
+                computeOverview (*audio, audio->getNumSamples(), processor.file.fileChops, chopCount, peaks,
+                                 chopMarkers);
+            return 0;
+        });
 }
 
 float Content::chopStart (int chop) const

@@ -4,16 +4,28 @@
 
 namespace plui::stepknob
 {
-float pitchToKnob (const pl::Step& s) { return (s.pitch + 12.0f) / 24.0f; }
-void pitchFromKnob (pl::Step& s, float v) { s.pitch = (float) juce::roundToInt (v * 24.0f - 12.0f); }
+float pitchToKnob (const pl::Step& s)
+{
+    return (s.pitch + 12.0f) / 24.0f;
+}
+void pitchFromKnob (pl::Step& s, float v)
+{
+    s.pitch = (float) juce::roundToInt (v * 24.0f - 12.0f);
+}
 
 juce::String pitchText (const pl::Step& s)
 {
     return (s.pitch > 0.0f ? "+" : "") + juce::String ((int) s.pitch) + " st";
 }
 
-float filterToKnob (const pl::Step& s) { return s.filter; }
-void filterFromKnob (pl::Step& s, float v) { s.filter = v; }
+float filterToKnob (const pl::Step& s)
+{
+    return s.filter;
+}
+void filterFromKnob (pl::Step& s, float v)
+{
+    s.filter = v;
+}
 
 juce::String filterText (const pl::Step& s)
 {
@@ -26,12 +38,27 @@ juce::String filterText (const pl::Step& s)
     return juce::String ((int) f) + " Hz";
 }
 
-float volumeToKnob (const pl::Step& s) { return (s.volume + 24.0f) / 30.0f; }
-void volumeFromKnob (pl::Step& s, float v) { s.volume = (float) juce::roundToInt (2.0f * (v * 30.0f - 24.0f)) / 2.0f; }
-juce::String volumeText (const pl::Step& s) { return juce::String (s.volume, 1) + " dB"; }
+float volumeToKnob (const pl::Step& s)
+{
+    return (s.volume + 24.0f) / 30.0f;
+}
+void volumeFromKnob (pl::Step& s, float v)
+{
+    s.volume = (float) juce::roundToInt (2.0f * (v * 30.0f - 24.0f)) / 2.0f;
+}
+juce::String volumeText (const pl::Step& s)
+{
+    return juce::String (s.volume, 1) + " dB";
+}
 
-float panToKnob (const pl::Step& s) { return (s.pan + 1.0f) / 2.0f; }
-void panFromKnob (pl::Step& s, float v) { s.pan = std::abs (v - 0.5f) < 0.02f ? 0.0f : 2.0f * v - 1.0f; }
+float panToKnob (const pl::Step& s)
+{
+    return (s.pan + 1.0f) / 2.0f;
+}
+void panFromKnob (pl::Step& s, float v)
+{
+    s.pan = std::abs (v - 0.5f) < 0.02f ? 0.0f : 2.0f * v - 1.0f;
+}
 
 juce::String panText (const pl::Step& s)
 {

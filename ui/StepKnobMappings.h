@@ -9,18 +9,18 @@
 namespace plui::stepknob
 {
 float pitchToKnob (const pl::Step& s);
-void pitchFromKnob (pl::Step& s, float v);      // whole semitones, -12..+12
-juce::String pitchText (const pl::Step& s);     // "+7 st", "0 st", "-12 st"
+void pitchFromKnob (pl::Step& s, float v);  // whole semitones, -12..+12
+juce::String pitchText (const pl::Step& s); // "+7 st", "0 st", "-12 st"
 
 float filterToKnob (const pl::Step& s);
 void filterFromKnob (pl::Step& s, float v);
-juce::String filterText (const pl::Step& s);    // "ABIERTO", "2.4 kHz", "120 Hz"
+juce::String filterText (const pl::Step& s); // "ABIERTO", "2.4 kHz", "120 Hz"
 
 float volumeToKnob (const pl::Step& s);
-void volumeFromKnob (pl::Step& s, float v);     // -24..+6 dB in half-dB steps
-juce::String volumeText (const pl::Step& s);    // "0.0 dB", "-6.5 dB"
+void volumeFromKnob (pl::Step& s, float v);  // -24..+6 dB in half-dB steps
+juce::String volumeText (const pl::Step& s); // "0.0 dB", "-6.5 dB"
 
 float panToKnob (const pl::Step& s);
-void panFromKnob (pl::Step& s, float v);        // snaps to the centre within 0.02 of it
-juce::String panText (const pl::Step& s);       // "C", "L 35", "R 100"
+void panFromKnob (pl::Step& s, float v);  // snaps to the centre within 0.02 of it
+juce::String panText (const pl::Step& s); // "C", "L 35", "R 100"
 } // namespace plui::stepknob

@@ -1,8 +1,8 @@
 // The left panel: every pill's zone, its model change, undo entry and snapshot; the lit
 // states and texts as drawn; the file chooser through its seam; chops recomputed on a grid
 // change of a loaded file.
-#include "PanelRig.h"
 #include "Paint.h"
+#include "PanelRig.h"
 #include "Pixels.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +16,19 @@ namespace
 using Rect = juce::Rectangle<float>;
 using Edit = std::function<void (pl::Model&)>;
 
-juce::String utf8 (const char* s) { return juce::String (juce::CharPointer_UTF8 (s)); }
+juce::String utf8 (const char* s)
+{
+    return juce::String (juce::CharPointer_UTF8 (s));
+}
 
-Rect gridPill (int i) { return { 40.0f + (float) (i % 3) * 78.666664f, 158.0f + (float) (i / 3) * 40.0f, 72.666664f, 34.0f }; }
-Rect stepPill (int j) { return { 40.0f + (float) j * 59.0f, 304.0f, 53.0f, 34.0f }; }
+Rect gridPill (int i)
+{
+    return { 40.0f + (float) (i % 3) * 78.666664f, 158.0f + (float) (i / 3) * 40.0f, 72.666664f, 34.0f };
+}
+Rect stepPill (int j)
+{
+    return { 40.0f + (float) j * 59.0f, 304.0f, 53.0f, 34.0f };
+}
 const Rect transientPill (40, 238, 230, 34), livePill (40, 592, 112, 34), filePill (158, 592, 112, 34),
     freezeToggle (40, 632, 230, 34);
 
@@ -29,7 +38,10 @@ juce::Colour ledOf (const juce::Image& image, Rect pill)
     return editor_testing::pixelAt (image, (int) (pill.getX() + 13.0f), (int) (pill.getY() + 17.0f));
 }
 
-void setUp (PanelRig& rig, const Edit& edit) { rig.processor->applyEdit (edit, false); }
+void setUp (PanelRig& rig, const Edit& edit)
+{
+    rig.processor->applyEdit (edit, false);
+}
 
 // A file of silence with short bursts starting on 256-sample frame edges, so each burst is
 // one clear onset for the transient detector.
@@ -57,10 +69,11 @@ juce::File writeBurstFile (const juce::File& file, const std::vector<int>& burst
 // The chops the loaded file would get from the model as it stands now.
 ChopView expectedChops (PlimoProcessor& p)
 {
-    return p.readModel ([&p] (const pl::Model& m)
-    {
-        return cutFileIntoChops (*p.file.fileBuffer, p.file.fileSampleRate, p.file.fileNameBpm, p.hostBpm.load(), m).view;
-    });
+    return p.readModel (
+        [&p] (const pl::Model& m) {
+            return cutFileIntoChops (*p.file.fileBuffer, p.file.fileSampleRate, p.file.fileNameBpm, p.hostBpm.load(), m)
+                .view;
+        });
 }
 
 ChopView fileChops (PlimoProcessor& p)
@@ -132,11 +145,12 @@ TEST (ChopSettings, EveryZoneChangesTheModelWithOneUndoEntry)
         {
             SCOPED_TRACE (juce::String (c.name) + (mode == PlayMode::pads ? " (pads)" : " (steps)"));
             PanelRig rig;
-            setUp (rig, [&] (pl::Model& m)
-            {
-                m.mode = mode;
-                c.setup (m);
-            });
+            setUp (rig,
+                   [&] (pl::Model& m)
+                   {
+                       m.mode = mode;
+                       c.setup (m);
+                   });
             const auto before = rig.model();
             const int undos = rig.undoCount(), generation = rig.generation();
 
@@ -147,9 +161,9 @@ TEST (ChopSettings, EveryZoneChangesTheModelWithOneUndoEntry)
             if (c.change)
                 c.change (expected);
             const auto after = rig.model();
-            EXPECT_TRUE (after == expected) << "division " << after.division << ", steps " << after.numSteps
-                                            << ", step " << after.selectedStep << ", pad " << after.selectedPad
-                                            << ", live " << after.live << ", freeze " << after.freeze;
+            EXPECT_TRUE (after == expected)
+                << "division " << after.division << ", steps " << after.numSteps << ", step " << after.selectedStep
+                << ", pad " << after.selectedPad << ", live " << after.live << ", freeze " << after.freeze;
             const int entries = c.change ? 1 : 0;
             EXPECT_EQ (rig.undoCount(), undos + entries);
             EXPECT_EQ (rig.generation(), generation + entries);
@@ -213,19 +227,23 @@ TEST (ChopSettings, LitPillsFollowTheModel)
         int division, steps;
         bool live, freeze;
     };
-    const Case cases[] = { { 0, 4, true, false }, { 2, 8, false, true }, { 5, 12, false, false }, { 6, 16, true, true } };
+    const Case cases[] = { { 0, 4, true, false },
+                           { 2, 8, false, true },
+                           { 5, 12, false, false },
+                           { 6, 16, true, true } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.division);
         PanelRig rig;
-        setUp (rig, [&] (pl::Model& m)
-        {
-            m.division = c.division;
-            m.numSteps = c.steps;
-            m.live = c.live;
-            m.freeze = c.freeze;
-        });
+        setUp (rig,
+               [&] (pl::Model& m)
+               {
+                   m.division = c.division;
+                   m.numSteps = c.steps;
+                   m.live = c.live;
+                   m.freeze = c.freeze;
+               });
         const auto r = rig.paint();
         const auto lit = [&] (Rect pill, bool on, juce::Colour accent = plui::accentRed)
         { EXPECT_EQ (ledOf (r.image, pill), on ? accent : plui::ledOff) << pill.toString(); };
@@ -245,7 +263,8 @@ TEST (ChopSettings, LitPillsFollowTheModel)
 TEST (ChopSettings, FreezeToggleTwiceSwitchesItsText)
 {
     PanelRig rig;
-    const juce::String texts[] = { utf8 ("❄Congelarcaptura"), utf8 ("❄Congelado(nocaptura)"), utf8 ("❄Congelarcaptura") };
+    const juce::String texts[] = { utf8 ("❄Congelarcaptura"), utf8 ("❄Congelado(nocaptura)"),
+                                   utf8 ("❄Congelarcaptura") };
     for (int i = 0; i < 3; ++i)
     {
         SCOPED_TRACE (i);
@@ -272,7 +291,8 @@ TEST (ChopSettings, FileButtonOnlyOpensTheChooser)
     ASSERT_EQ (rig.choosers.size(), 1u);
     EXPECT_EQ (rig.choosers[0].title, "Elige un audio para cortar");
     EXPECT_EQ (rig.choosers[0].patterns, "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg");
-    EXPECT_EQ (rig.choosers[0].flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
+    EXPECT_EQ (rig.choosers[0].flags,
+               juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
     EXPECT_TRUE ((bool) rig.choosers[0].done);
     ASSERT_NE (rig.content->fileChooser, nullptr);
     EXPECT_TRUE (rig.model() == before);

@@ -1,7 +1,7 @@
 // The right panel: presses on its zones change the selected record with one undo entry and
 // one snapshot each; its texts, lit states and chop waveform through the recording renderer.
-#include "PanelRig.h"
 #include "Paint.h"
+#include "PanelRig.h"
 #include "Pixels.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +46,10 @@ Change pads (int pad, Change more = {})
     };
 }
 
-pl::Step& step (pl::Model& m, int bank, int index) { return m.banks[(size_t) bank][(size_t) index]; }
+pl::Step& step (pl::Model& m, int bank, int index)
+{
+    return m.banks[(size_t) bank][(size_t) index];
+}
 } // namespace
 
 TEST (DetailPanel, PressesEditTheSelectedRecordWithOneUndoEach)
@@ -61,7 +64,13 @@ TEST (DetailPanel, PressesEditTheSelectedRecordWithOneUndoEach)
     const Case cases[] {
         { "reverse on", [] (pl::Model& m) { m.selectedStep = 3; }, buttonArea (0).getCentre(),
           [] (pl::Model& m) { step (m, 0, 3).reverse = true; } },
-        { "reverse off in bank 3", [] (pl::Model& m) { m.currentBank = 2; m.selectedStep = 5; step (m, 2, 5).reverse = true; },
+        { "reverse off in bank 3",
+          [] (pl::Model& m)
+          {
+              m.currentBank = 2;
+              m.selectedStep = 5;
+              step (m, 2, 5).reverse = true;
+          },
           buttonArea (0).getCentre(), [] (pl::Model& m) { step (m, 2, 5).reverse = false; } },
         { "stutter 1 to 2", {}, buttonArea (1).getCentre(), [] (pl::Model& m) { step (m, 0, 0).stutter = 2; } },
         { "stutter 8 to 1", [] (pl::Model& m) { step (m, 0, 0).stutter = 8; }, buttonArea (1).getCentre(),
@@ -72,29 +81,59 @@ TEST (DetailPanel, PressesEditTheSelectedRecordWithOneUndoEach)
         { "gate", {}, buttonArea (3).getCentre(), [] (pl::Model& m) { step (m, 0, 0).gate = true; } },
         { "mute", {}, buttonArea (4).getCentre(), [] (pl::Model& m) { step (m, 0, 0).mute = true; } },
         { "lock", {}, buttonArea (5).getCentre(), [] (pl::Model& m) { step (m, 0, 0).lock = true; } },
-        { "unlock at the top left corner", [] (pl::Model& m) { step (m, 0, 0).lock = true; }, buttonArea (5).getTopLeft(),
-          [] (pl::Model& m) { step (m, 0, 0).lock = false; } },
-        { "next chop wraps 7 to 0", [] (pl::Model& m) { m.numSteps = 8; m.selectedStep = 7; step (m, 0, 7).chop = 7; }, next,
-          [] (pl::Model& m) { step (m, 0, 7).chop = 0; } },
-        { "previous chop wraps 0 to 7", [] (pl::Model& m) { m.numSteps = 8; step (m, 0, 0).chop = 0; }, previous,
-          [] (pl::Model& m) { step (m, 0, 0).chop = 7; } },
-        { "chop 12 of 8 forward", [] (pl::Model& m) { m.numSteps = 8; step (m, 0, 0).chop = 12; }, next,
-          [] (pl::Model& m) { step (m, 0, 0).chop = 5; } },
-        { "chop 12 of 8 back", [] (pl::Model& m) { m.numSteps = 8; step (m, 0, 0).chop = 12; }, previous,
-          [] (pl::Model& m) { step (m, 0, 0).chop = 3; } },
-        { "next chop on 16", [] (pl::Model& m) { m.selectedStep = 2; }, next, [] (pl::Model& m) { step (m, 0, 2).chop = 3; } },
+        { "unlock at the top left corner", [] (pl::Model& m) { step (m, 0, 0).lock = true; },
+          buttonArea (5).getTopLeft(), [] (pl::Model& m) { step (m, 0, 0).lock = false; } },
+        { "next chop wraps 7 to 0",
+          [] (pl::Model& m)
+          {
+              m.numSteps = 8;
+              m.selectedStep = 7;
+              step (m, 0, 7).chop = 7;
+          },
+          next, [] (pl::Model& m) { step (m, 0, 7).chop = 0; } },
+        { "previous chop wraps 0 to 7",
+          [] (pl::Model& m)
+          {
+              m.numSteps = 8;
+              step (m, 0, 0).chop = 0;
+          },
+          previous, [] (pl::Model& m) { step (m, 0, 0).chop = 7; } },
+        { "chop 12 of 8 forward",
+          [] (pl::Model& m)
+          {
+              m.numSteps = 8;
+              step (m, 0, 0).chop = 12;
+          },
+          next, [] (pl::Model& m) { step (m, 0, 0).chop = 5; } },
+        { "chop 12 of 8 back",
+          [] (pl::Model& m)
+          {
+              m.numSteps = 8;
+              step (m, 0, 0).chop = 12;
+          },
+          previous, [] (pl::Model& m) { step (m, 0, 0).chop = 3; } },
+        { "next chop on 16", [] (pl::Model& m) { m.selectedStep = 2; }, next,
+          [] (pl::Model& m) { step (m, 0, 2).chop = 3; } },
         { "key tuning off", {}, keySwitch.getCentre(), [] (pl::Model& m) { m.tune = false; } },
-        { "key tuning on", [] (pl::Model& m) { m.tune = false; }, keySwitch.getCentre(), [] (pl::Model& m) { m.tune = true; } },
+        { "key tuning on", [] (pl::Model& m) { m.tune = false; }, keySwitch.getCentre(),
+          [] (pl::Model& m) { m.tune = true; } },
         { "pad reverse", pads (4), buttonArea (0).getCentre(), [] (pl::Model& m) { m.pads[4].reverse = true; } },
         { "pad stutter", pads (9, [] (pl::Model& m) { m.pads[9].stutter = 4; }), buttonArea (1).getCentre(),
           [] (pl::Model& m) { m.pads[9].stutter = 8; } },
         { "pad mute", pads (15), buttonArea (4).getCentre(), [] (pl::Model& m) { m.pads[15].mute = true; } },
-        { "reset pad 5", pads (4, [] (pl::Model& m)
+        { "reset pad 5",
+          pads (4,
+                [] (pl::Model& m)
+                {
+                    auto& p = m.pads[4];
+                    p = { 9, true, true, true, true, true, 4, 7.0f, 0.3f, -6.0f, 0.5f };
+                }),
+          buttonArea (5).getCentre(),
+          [] (pl::Model& m)
           {
-              auto& p = m.pads[4];
-              p = { 9, true, true, true, true, true, 4, 7.0f, 0.3f, -6.0f, 0.5f };
-          }),
-          buttonArea (5).getCentre(), [] (pl::Model& m) { m.pads[4] = pl::Step {}; m.pads[4].chop = 4; } },
+              m.pads[4] = pl::Step {};
+              m.pads[4].chop = 4;
+          } },
         { "pad key tuning", pads (2), keySwitch.getCentre(), [] (pl::Model& m) { m.tune = false; } },
     };
 
@@ -124,16 +163,17 @@ TEST (DetailPanel, PressesEditTheSelectedRecordWithOneUndoEach)
 
 TEST (DetailPanel, PressesBesideTheZonesDoNothing)
 {
-    struct Case { const char* name; Change setup; juce::Point<float> at; };
+    struct Case
+    {
+        const char* name;
+        Change setup;
+        juce::Point<float> at;
+    };
     const Case cases[] {
-        { "pads: no previous zone", pads (4), previous },
-        { "pads: no next zone", pads (4), next },
-        { "chop number between the zones", {}, { 1345, 228 } },
-        { "right edge of the next zone", {}, { 1400, 228 } },
-        { "right edge of button 0", {}, { 1282, 271 } },
-        { "bottom edge of button 4", {}, { 1200, 368 } },
-        { "bottom edge of the key switch", {}, { 1285, 644 } },
-        { "the tuning hint", {}, { 1285, 655 } },
+        { "pads: no previous zone", pads (4), previous },       { "pads: no next zone", pads (4), next },
+        { "chop number between the zones", {}, { 1345, 228 } }, { "right edge of the next zone", {}, { 1400, 228 } },
+        { "right edge of button 0", {}, { 1282, 271 } },        { "bottom edge of button 4", {}, { 1200, 368 } },
+        { "bottom edge of the key switch", {}, { 1285, 644 } }, { "the tuning hint", {}, { 1285, 655 } },
     };
     for (const auto& c : cases)
     {
@@ -189,22 +229,62 @@ TEST (DetailPanel, Texts)
         { "no chip", {}, chipArea, "" },
         { "stutter chip", [] (pl::Model& m) { step (m, 0, 0).stutter = 2; }, chipArea, "x2" },
         { "reverse chip", [] (pl::Model& m) { step (m, 0, 0).reverse = true; }, chipArea, utf8 ("\xe2\x97\x84REV") },
-        { "both chip", pads (3, [] (pl::Model& m) { m.pads[3].reverse = true; m.pads[3].stutter = 4; }), chipArea,
-          utf8 ("\xe2\x97\x84REV\xc2\xb7x4") },
-        { "selector", [] (pl::Model& m) { step (m, 0, 0).chop = 12; }, selectorWell, utf8 ("\xe2\x97\x82" "13\xe2\x96\xb8") },
-        { "selector first", {}, selectorWell, utf8 ("\xe2\x97\x82" "01\xe2\x96\xb8") },
+        { "both chip",
+          pads (3,
+                [] (pl::Model& m)
+                {
+                    m.pads[3].reverse = true;
+                    m.pads[3].stutter = 4;
+                }),
+          chipArea, utf8 ("\xe2\x97\x84REV\xc2\xb7x4") },
+        { "selector", [] (pl::Model& m) { step (m, 0, 0).chop = 12; }, selectorWell,
+          utf8 ("\xe2\x97\x82"
+                "13\xe2\x96\xb8") },
+        { "selector first",
+          {},
+          selectorWell,
+          utf8 ("\xe2\x97\x82"
+                "01\xe2\x96\xb8") },
         { "selector label", {}, { 1170, 212, 120, 32 }, "SUENAELCHOP" },
         { "pads hint", pads (0), { 1170, 212, 230, 32 }, "Tocalateclaohazclicenelpad" },
         { "buttons", {}, { 1170, 254, 230, 114 }, "ReversaStutterTapestopGateMuteBloquear" },
         { "pads buttons", pads (6), { 1170, 254, 230, 114 }, "ReversaStutterTapestopGateMuteResetpad" },
         { "stutter count", [] (pl::Model& m) { step (m, 0, 0).stutter = 4; }, buttonArea (1), "Stutterx4" },
-        { "default key", {}, keySwitch, utf8 ("\xe2\x99\xaa" "AfinaraLamenor") },
-        { "chosen key", [] (pl::Model& m) { m.autoKey = false; m.keyRoot = 2; m.keyMinor = false; }, keySwitch,
-          utf8 ("\xe2\x99\xaa" "AfinaraRemayor") },
-        { "chosen key below C", [] (pl::Model& m) { m.autoKey = false; m.keyRoot = -1; m.keyMinor = true; }, keySwitch,
-          utf8 ("\xe2\x99\xaa" "AfinaraSimenor") },
-        { "chosen sharp", [] (pl::Model& m) { m.autoKey = false; m.keyRoot = 8; m.keyMinor = true; }, keySwitch,
-          utf8 ("\xe2\x99\xaa" "AfinaraSol#menor") },
+        { "default key",
+          {},
+          keySwitch,
+          utf8 ("\xe2\x99\xaa"
+                "AfinaraLamenor") },
+        { "chosen key",
+          [] (pl::Model& m)
+          {
+              m.autoKey = false;
+              m.keyRoot = 2;
+              m.keyMinor = false;
+          },
+          keySwitch,
+          utf8 ("\xe2\x99\xaa"
+                "AfinaraRemayor") },
+        { "chosen key below C",
+          [] (pl::Model& m)
+          {
+              m.autoKey = false;
+              m.keyRoot = -1;
+              m.keyMinor = true;
+          },
+          keySwitch,
+          utf8 ("\xe2\x99\xaa"
+                "AfinaraSimenor") },
+        { "chosen sharp",
+          [] (pl::Model& m)
+          {
+              m.autoKey = false;
+              m.keyRoot = 8;
+              m.keyMinor = true;
+          },
+          keySwitch,
+          utf8 ("\xe2\x99\xaa"
+                "AfinaraSol#menor") },
     };
     for (const auto& c : cases)
     {
@@ -217,7 +297,13 @@ TEST (DetailPanel, Texts)
 
 TEST (DetailPanel, KeySwitchFollowsTheDetectedKeyOnlyWithAutoKey)
 {
-    struct Case { bool autoKey; int root; bool minor; const char* text; };
+    struct Case
+    {
+        bool autoKey;
+        int root;
+        bool minor;
+        const char* text;
+    };
     const Case cases[] {
         { true, -1, false, "AfinaraSimayor" }, // a root below C still names a note
         { true, 0, false, "AfinaraDomayor" },
@@ -236,16 +322,29 @@ TEST (DetailPanel, KeySwitchFollowsTheDetectedKeyOnlyWithAutoKey)
 
 TEST (DetailPanel, TuningHintShowsTheChopsTuning)
 {
-    struct Case { const char* name; Change setup; int slot; float tuning; juce::String text; };
-    const auto inTune = utf8 ("Estechopyaest\xc3\xa1" "entono(onotienenota)");
+    struct Case
+    {
+        const char* name;
+        Change setup;
+        int slot;
+        float tuning;
+        juce::String text;
+    };
+    const auto inTune = utf8 ("Estechopyaest\xc3\xa1"
+                              "entono(onotienenota)");
     const Case cases[] {
         { "small", {}, 0, 0.005f, inTune },
         { "negative", {}, 0, -0.37f, "Estechopsemueve-0.37st" },
         { "positive", {}, 0, 1.5f, "Estechopsemueve+1.50st" },
         { "just over", {}, 0, -0.011f, "Estechopsemueve-0.01st" },
         // The step's chop picks the slot, not the step's index.
-        { "step's chop", [] (pl::Model& m) { m.selectedStep = 2; step (m, 0, 2).chop = 5; }, 5, 2.25f,
-          "Estechopsemueve+2.25st" },
+        { "step's chop",
+          [] (pl::Model& m)
+          {
+              m.selectedStep = 2;
+              step (m, 0, 2).chop = 5;
+          },
+          5, 2.25f, "Estechopsemueve+2.25st" },
         { "chop past 15", [] (pl::Model& m) { step (m, 0, 0).chop = 40; }, 15, -1.0f, "Estechopsemueve-1.00st" },
         { "pad", pads (7), 7, 0.4f, "Estechopsemueve+0.40st" },
         // Shown unscaled whether tuning is on or not.
@@ -270,7 +369,12 @@ TEST (DetailPanel, TuningHintShowsTheChopsTuning)
 
 TEST (DetailPanel, LitButtonsFollowTheRecord)
 {
-    struct Case { const char* name; Change setup; int lit; }; // lit: the one button drawn lit, -1 none
+    struct Case
+    {
+        const char* name;
+        Change setup;
+        int lit;
+    }; // lit: the one button drawn lit, -1 none
     const Case cases[] {
         { "plain", {}, -1 },
         { "reverse", [] (pl::Model& m) { step (m, 0, 0).reverse = true; }, 0 },
@@ -279,10 +383,17 @@ TEST (DetailPanel, LitButtonsFollowTheRecord)
         { "gate", [] (pl::Model& m) { step (m, 0, 0).gate = true; }, 3 },
         { "mute", [] (pl::Model& m) { step (m, 0, 0).mute = true; }, 4 },
         { "lock", [] (pl::Model& m) { step (m, 0, 0).lock = true; }, 5 },
-        { "reset pad never lit; tuning off", pads (1, [] (pl::Model& m) { m.pads[1].lock = true; m.tune = false; }), -1 },
+        { "reset pad never lit; tuning off",
+          pads (1,
+                [] (pl::Model& m)
+                {
+                    m.pads[1].lock = true;
+                    m.tune = false;
+                }),
+          -1 },
     };
-    const juce::Colour accents[] { plui::accentCyan, plui::accentRed, plui::accentRed, plui::accentRed, plui::accentRed,
-                                   plui::accentOrange };
+    const juce::Colour accents[] { plui::accentCyan, plui::accentRed, plui::accentRed,
+                                   plui::accentRed,  plui::accentRed, plui::accentOrange };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -297,7 +408,8 @@ TEST (DetailPanel, LitButtonsFollowTheRecord)
             EXPECT_EQ (glyphs[0].colour(), b == c.lit ? plui::textWhite : plui::textDim);
             EXPECT_FLOAT_EQ (glyphs[0].height, 11.0f);
             // The LED: lit in the button's accent, else off.
-            const auto led = editor_testing::pixelAt (r.image, (int) buttonArea (b).getX() + 13, (int) buttonArea (b).getCentreY());
+            const auto led =
+                editor_testing::pixelAt (r.image, (int) buttonArea (b).getX() + 13, (int) buttonArea (b).getCentreY());
             EXPECT_EQ (led, b == c.lit ? accents[b] : plui::ledOff);
         }
         const auto tuneGlyphs = r.renderer->glyphsIn (keySwitch);
@@ -316,16 +428,33 @@ TEST (DetailPanel, ChopWaveformShowsTheChopsSpan)
     for (int j = 0; j < 16; ++j)
         markers.push_back ((float) j / 16.0f);
 
-    struct Case { const char* name; Change setup; bool loud; bool reversed; juce::Colour colour; };
+    struct Case
+    {
+        const char* name;
+        Change setup;
+        bool loud;
+        bool reversed;
+        juce::Colour colour;
+    };
     const Case cases[] {
         { "chop 2", [] (pl::Model& m) { step (m, 0, 0).chop = 2; }, true, false, plui::accentRed },
-        { "chop 2 muted keeps its colour", [] (pl::Model& m) { step (m, 0, 0).chop = 2; step (m, 0, 0).mute = true; }, true,
-          false, plui::accentRed },
-        { "chop 2 reversed", [] (pl::Model& m) { step (m, 0, 0).chop = 2; step (m, 0, 0).reverse = true; }, true, true,
-          plui::accentCyan },
+        { "chop 2 muted keeps its colour",
+          [] (pl::Model& m)
+          {
+              step (m, 0, 0).chop = 2;
+              step (m, 0, 0).mute = true;
+          },
+          true, false, plui::accentRed },
+        { "chop 2 reversed",
+          [] (pl::Model& m)
+          {
+              step (m, 0, 0).chop = 2;
+              step (m, 0, 0).reverse = true;
+          },
+          true, true, plui::accentCyan },
         { "chop 0", {}, false, false, plui::accentRed },
-        { "pad 3 plays chop 2 whatever its record says", pads (2, [] (pl::Model& m) { m.pads[2].chop = 9; }), true, false,
-          plui::accentRed },
+        { "pad 3 plays chop 2 whatever its record says", pads (2, [] (pl::Model& m) { m.pads[2].chop = 9; }), true,
+          false, plui::accentRed },
     };
     for (const auto& c : cases)
     {

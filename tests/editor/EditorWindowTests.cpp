@@ -15,7 +15,10 @@ using namespace editor_testing;
 
 namespace
 {
-juce::File scaleFile() { return PlimoEditor::windowSizeFile(); }
+juce::File scaleFile()
+{
+    return PlimoEditor::windowSizeFile();
+}
 
 void clearScaleFile()
 {
@@ -62,7 +65,8 @@ TEST (EditorWindow, OpensAtTheStoredScale)
             EXPECT_EQ (editor.getWidth(), c.width) << c.what;
             EXPECT_EQ (editor.getHeight(), c.height) << c.what;
             EXPECT_FALSE (editor.scaleDirty) << c.what;
-            EXPECT_EQ (editor.content->getTransform(), juce::AffineTransform::scale ((float) c.height / 900.0f)) << c.what;
+            EXPECT_EQ (editor.content->getTransform(), juce::AffineTransform::scale ((float) c.height / 900.0f))
+                << c.what;
             EXPECT_EQ (editor.content->getBounds(), juce::Rectangle<int> (0, 0, 1440, 900));
         }
         // Closed without a resize: nothing written.
@@ -171,7 +175,8 @@ TEST (EditorWindow, ARealWindowShowsThePanel)
     ASSERT_TRUE (shown.isValid());
 
     // Region by region: the panels' faces, top and bottom of their gradient.
-    const auto at = [] (float x, float y) { return juce::Point<int> (juce::roundToInt (x * 0.85f), juce::roundToInt (y * 0.85f)); };
+    const auto at = [] (float x, float y)
+    { return juce::Point<int> (juce::roundToInt (x * 0.85f), juce::roundToInt (y * 0.85f)); };
     struct Probe
     {
         const char* what;
@@ -202,22 +207,31 @@ TEST (EditorWindow, OpensAndClosesFiftyTimesWhileAudioRuns)
     clearScaleFile();
     PlimoProcessor p;
     p.prepareToPlay (48000.0, 256);
-    p.applyEdit ([] (pl::Model& m) { m.numSteps = 4; m.division = 0; m.live = true; }, false); // loops of half a beat
+    p.applyEdit (
+        [] (pl::Model& m)
+        {
+            m.numSteps = 4;
+            m.division = 0;
+            m.live = true;
+        },
+        false); // loops of half a beat
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        while (! stop.load())
+    std::thread audio (
+        [&]
         {
-            for (int i = 0; i < 256; ++i)
-                buffer.setSample (0, i, 0.4f * std::sin (0.02f * (float) (blocks.load() * 256 + i))), buffer.setSample (1, i, 0.1f);
-            p.processBlock (buffer, midi);
-            blocks.fetch_add (1);
-        }
-    });
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            while (! stop.load())
+            {
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (0, i, 0.4f * std::sin (0.02f * (float) (blocks.load() * 256 + i))),
+                        buffer.setSample (1, i, 0.1f);
+                p.processBlock (buffer, midi);
+                blocks.fetch_add (1);
+            }
+        });
 
     for (int i = 0; i < 50; ++i)
     {

@@ -1,8 +1,8 @@
 // The bottom panel: the source title and hints, the overview bars with the sounding chop lit,
 // the chop markers and the dashed export tiles; and the sequencer page in a real window.
 #include "MessagePump.h"
-#include "PanelRig.h"
 #include "Paint.h"
+#include "PanelRig.h"
 #include "Pixels.h"
 #include "PlimoEditor.h"
 
@@ -96,7 +96,8 @@ std::vector<const FillRecord*> barsOf (const editor_testing::Recording& r)
 {
     std::vector<const FillRecord*> bars;
     for (const auto& f : r.fills())
-        if (f.kind == FillRecord::Kind::rectangle && std::abs (f.bounds.getWidth() - 1.6f) < 1.0e-3f && well.contains (f.bounds))
+        if (f.kind == FillRecord::Kind::rectangle && std::abs (f.bounds.getWidth() - 1.6f) < 1.0e-3f
+            && well.contains (f.bounds))
             bars.push_back (&f);
     return bars;
 }
@@ -116,22 +117,39 @@ TEST (ExportPanel, Texts)
     const auto model = [] (Change change) { return [change] (PlimoProcessor& p) { p.applyEdit (change, false); }; };
     const Case cases[] {
         { "live title", {}, titleArea, utf8 ("ENTRADAENVIVO\xc2\xb7\xc3\x9aLTIMAVUELTA"), plui::textGrey },
-        { "frozen title", model ([] (pl::Model& m) { m.freeze = true; }), titleArea, "CAPTURACONGELADA", plui::textGrey },
-        { "frozen file stays a file", model ([] (pl::Model& m) { m.freeze = true; m.live = false; }), titleArea,
-          utf8 ("SAMPLE\xc2\xb7"), plui::textGrey },
+        { "frozen title", model ([] (pl::Model& m) { m.freeze = true; }), titleArea, "CAPTURACONGELADA",
+          plui::textGrey },
+        { "frozen file stays a file",
+          model (
+              [] (pl::Model& m)
+              {
+                  m.freeze = true;
+                  m.live = false;
+              }),
+          titleArea, utf8 ("SAMPLE\xc2\xb7"), plui::textGrey },
         { "file title", [&wav] (PlimoProcessor& p) { p.loadFile (wav.file); }, titleArea,
           utf8 ("SAMPLE\xc2\xb7") + wav.file.getFileNameWithoutExtension().removeCharacters (" "), plui::textGrey },
-        { "live again after a file", [&wav] (PlimoProcessor& p) { p.loadFile (wav.file); p.enableLive(); }, titleArea,
-          utf8 ("ENTRADAENVIVO\xc2\xb7\xc3\x9aLTIMAVUELTA"), plui::textGrey },
+        { "live again after a file",
+          [&wav] (PlimoProcessor& p)
+          {
+              p.loadFile (wav.file);
+              p.enableLive();
+          },
+          titleArea, utf8 ("ENTRADAENVIVO\xc2\xb7\xc3\x9aLTIMAVUELTA"), plui::textGrey },
         { "waiting hint", {}, well, "Esperandoaudio:dalePLAYentuDAW", barDim },
-        { "drop hint", model ([] (pl::Model& m) { m.live = false; }), well, utf8 ("Arrastraunaudioaqu\xc3\xad(WAV,AIFF,MP3...)"),
-          barDim },
+        { "drop hint", model ([] (pl::Model& m) { m.live = false; }), well,
+          utf8 ("Arrastraunaudioaqu\xc3\xad(WAV,AIFF,MP3...)"), barDim },
         { "caption above the tiles", {}, { 1126, 722, 270, 12 }, "ARRASTRAALDAW", plui::textGrey },
         { "WAV icon", {}, { 1140, 740, 36, 44 }, utf8 ("\xe2\x96\xae\xe2\x96\xae\xe2\x96\xae"), plui::accentRed },
         { "WAV text", {}, { 1180, 740, 200, 44 }, "AUDIO.WAV", plui::textWhite },
         { "MIDI icon", {}, { 1140, 792, 36, 44 }, utf8 ("\xe2\x99\xac"), plui::accentCyan },
         { "MIDI text", {}, { 1180, 792, 200, 44 }, "MIDI.MID", plui::textWhite },
-        { "caption below", {}, { 1126, 842, 270, 14 }, utf8 ("AltempodelDAW\xc2\xb7" "clic=abrircarpeta"), plui::textGrey },
+        { "caption below",
+          {},
+          { 1126, 842, 270, 14 },
+          utf8 ("AltempodelDAW\xc2\xb7"
+                "clic=abrircarpeta"),
+          plui::textGrey },
     };
     for (const auto& c : cases)
     {
@@ -218,7 +236,13 @@ TEST (ExportPanel, SoundingChopIsLit)
         { "the playing step's chop", [] (pl::Model& m) { m.banks[0][3].chop = 5; }, 3, 2, 5 },
         { "nothing plays", {}, -1, 4, -1 },
         { "every step plays chop 0", [] (pl::Model& m) { pl::clearBank (m.banks[0]); }, 7, -1, 0 },
-        { "the current bank", [] (pl::Model& m) { m.currentBank = 2; m.banks[2][1].chop = 9; }, 1, -1, 9 },
+        { "the current bank",
+          [] (pl::Model& m)
+          {
+              m.currentBank = 2;
+              m.banks[2][1].chop = 9;
+          },
+          1, -1, 9 },
         { "pad 4", padsMode, 6, 3, 3 },
         { "pad 16 lights the last bar", padsMode, -1, 15, 15 },
         { "no pad yet", padsMode, 2, -1, -1 },
@@ -294,7 +318,8 @@ TEST (ExportPanel, SequencerPageInAWindow)
     for (const auto& tile : { wavTile, midiTile })
         for (const int y : { tile.getY(), tile.getBottom() - 1 })
         {
-            const int dashed = editor_testing::countPixelsNear (image, { tile.getX() + 12, y, tile.getWidth() - 24, 1 }, tileOutline);
+            const int dashed =
+                editor_testing::countPixelsNear (image, { tile.getX() + 12, y, tile.getWidth() - 24, 1 }, tileOutline);
             EXPECT_GT (dashed, (tile.getWidth() - 24) * 4 / 10) << y;
             EXPECT_LT (dashed, (tile.getWidth() - 24) * 7 / 10) << y;
         }

@@ -27,7 +27,10 @@ public:
     bool clipToRectangleList (const juce::RectangleList<int>& r) override { return target.clipToRectangleList (r); }
     void excludeClipRectangle (const juce::Rectangle<int>& r) override { target.excludeClipRectangle (r); }
     void clipToPath (const juce::Path& p, const juce::AffineTransform& t) override { target.clipToPath (p, t); }
-    void clipToImageAlpha (const juce::Image& i, const juce::AffineTransform& t) override { target.clipToImageAlpha (i, t); }
+    void clipToImageAlpha (const juce::Image& i, const juce::AffineTransform& t) override
+    {
+        target.clipToImageAlpha (i, t);
+    }
     bool clipRegionIntersects (const juce::Rectangle<int>& r) override { return target.clipRegionIntersects (r); }
     juce::Rectangle<int> getClipBounds() const override { return target.getClipBounds(); }
     bool isClipEmpty() const override { return target.isClipEmpty(); }
@@ -110,10 +113,15 @@ TEST (FixedLayer, SamePixelsAsAPaintOfEverythingAtEachScale)
 {
     // Each change but the last keeps the mode, and with it the picture made for the first
     // state, so a fixed part that depended on anything but the mode would show.
-    struct Change { const char* what; std::function<void (PanelRig&)> apply; };
+    struct Change
+    {
+        const char* what;
+        std::function<void (PanelRig&)> apply;
+    };
     const Change changes[] = {
         { "as constructed", [] (PanelRig&) {} },
-        { "audio, a playing step, the host running", [] (PanelRig& r)
+        { "audio, a playing step, the host running",
+          [] (PanelRig& r)
           {
               giveOverview (*r.content);
               setModel (r, [] (pl::Model& m) { m.live = false; });
@@ -122,18 +130,25 @@ TEST (FixedLayer, SamePixelsAsAPaintOfEverythingAtEachScale)
               r.processor->hostPlaying = true;
               r.processor->hostBpm = 97.5f;
           } },
-        { "a busy pattern", [] (PanelRig& r)
+        { "a busy pattern",
+          [] (PanelRig& r)
           {
-              setModel (r, [] (pl::Model& m)
-              {
-                  m.numSteps = 8, m.selectedStep = 2, m.currentBank = 1, m.division = 3, m.freeze = true, m.tune = true;
-                  auto& bank = m.playingBank();
-                  bank[1].reverse = true, bank[2].mute = true, bank[2].lock = true, bank[3].stutter = 4, bank[4].pitch = -3;
-                  m.presetName = "Trap #7", m.style = 4, m.autoKey = false, m.keyRoot = 5;
-              });
+              setModel (r,
+                        [] (pl::Model& m)
+                        {
+                            m.numSteps = 8, m.selectedStep = 2, m.currentBank = 1, m.division = 3, m.freeze = true,
+                            m.tune = true;
+                            auto& bank = m.playingBank();
+                            bank[1].reverse = true, bank[2].mute = true, bank[2].lock = true, bank[3].stutter = 4,
+                            bank[4].pitch = -3;
+                            m.presetName = "Trap #7", m.style = 4, m.autoKey = false, m.keyRoot = 5;
+                        });
           } },
-        { "the other page", [] (PanelRig& r)
-          { setModel (r, [] (pl::Model& m) { m.mode = m.mode == PlayMode::pads ? PlayMode::sequencer : PlayMode::pads; }); } },
+        { "the other page",
+          [] (PanelRig& r) {
+              setModel (r, [] (pl::Model& m)
+                        { m.mode = m.mode == PlayMode::pads ? PlayMode::sequencer : PlayMode::pads; });
+          } },
     };
     for (const bool pads : { false, true })
         for (const float scale : { 1.0f, 1.3f, 0.5f, 0.75f })
@@ -158,12 +173,21 @@ TEST (FixedLayer, PaintedAgainOnlyForAnotherScalePhaseModeOrLogo)
 {
     PanelRig rig;
     auto& content = *rig.content;
-    struct Step { const char* what; std::function<void()> change; float scale; int painted; };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        float scale;
+        int painted;
+    };
     const Step steps[] = {
         { "first frame", [] {}, 1.0f, 1 },
         { "the same again", [] {}, 1.0f, 1 },
         { "selection, steps, preset and style",
-          [&] { setModel (rig, [] (pl::Model& m) { m.selectedStep = 5, m.numSteps = 12, m.presetName = "X", m.style = 2; }); },
+          [&] {
+              setModel (rig,
+                        [] (pl::Model& m) { m.selectedStep = 5, m.numSteps = 12, m.presetName = "X", m.style = 2; });
+          },
           1.0f, 1 },
         { "the host and the analysis",
           [&]
@@ -190,7 +214,11 @@ TEST (FixedLayer, PaintedAgainOnlyForAnotherScalePhaseModeOrLogo)
     // Moved by whole pixels the picture still fits, and lands where it should; moved by a
     // fraction it is painted for that phase.
     const auto still = paintPanel (content, 1.3f);
-    const struct { juce::Point<float> by; int painted; } moves[] = { { { 7, 3 }, 5 }, { { 0.5f, 0 }, 6 } };
+    const struct
+    {
+        juce::Point<float> by;
+        int painted;
+    } moves[] = { { { 7, 3 }, 5 }, { { 0.5f, 0 }, 6 } };
     for (const auto& move : moves)
     {
         auto moved = blank (1880, 1180);
@@ -203,7 +231,8 @@ TEST (FixedLayer, PaintedAgainOnlyForAnotherScalePhaseModeOrLogo)
         // Only fixed parts here: the wordmark and the export tiles (live parts are rasterised
         // a little differently at another distance from the origin).
         if (move.by == move.by.toInt().toFloat())
-            for (const auto area : { juce::Rectangle<int> (26, 18, 208, 80), juce::Rectangle<int> (1464, 962, 351, 125) })
+            for (const auto area :
+                 { juce::Rectangle<int> (26, 18, 208, 80), juce::Rectangle<int> (1464, 962, 351, 125) })
                 EXPECT_TRUE (imagesNear (moved.getClippedImage (area + move.by.toInt()), still.getClippedImage (area)))
                     << area.toString();
     }
@@ -224,7 +253,8 @@ TEST (FixedLayer, AFrameCopiesThePictureAndDrawsOnlyTheLiveParts)
     for (const char* live : { "120.00", "EFECTO", "TAMBOR", "PASO01", "1/16" })
         EXPECT_TRUE (text.contains (juce::String::fromUTF8 (live))) << live;
     for (const auto& f : frame.fills())
-        EXPECT_FALSE (f.isGradient() && f.bounds.getWidth() >= 270.0f) << "a panel's face or the header strip drawn again";
+        EXPECT_FALSE (f.isGradient() && f.bounds.getWidth() >= 270.0f)
+            << "a panel's face or the header strip drawn again";
 }
 
 TEST (FixedLayer, ARendererWithoutAReadableTransformStillGetsThePanel)
@@ -233,14 +263,19 @@ TEST (FixedLayer, ARendererWithoutAReadableTransformStillGetsThePanel)
     // so only rounding where their bodies meet what lies under them tells them apart (at
     // 1.3 also the seams between knurls, which JUCE rasterises a little differently at
     // another distance from the origin).
-    const struct { float scale; int tolerance, allowedOff; } cases[] = { { 1.0f, 3, 0 }, { 1.3f, 3, 150 }, { 1.3f, 24, 0 } };
+    const struct
+    {
+        float scale;
+        int tolerance, allowedOff;
+    } cases[] = { { 1.0f, 3, 0 }, { 1.3f, 3, 150 }, { 1.3f, 24, 0 } };
     for (const auto& c : cases)
     {
         PanelRig rig;
         giveOverview (*rig.content);
         const auto forwarded = paintPanel (*rig.content, c.scale, true);
         EXPECT_EQ (rig.content->fixedLayer.timesPainted(), 1);
-        EXPECT_TRUE (imagesNear (forwarded, paintDrawnInFull (*rig.content, c.scale), c.tolerance, c.allowedOff)) << c.scale;
+        EXPECT_TRUE (imagesNear (forwarded, paintDrawnInFull (*rig.content, c.scale), c.tolerance, c.allowedOff))
+            << c.scale;
     }
 }
 
@@ -254,9 +289,14 @@ TEST (FixedLayer, KnobPicturesAtAnyPhaseAndValue)
     knob.diameter = 78;
     knob.setBounds (plui::Knob::boundsFor (78, 54, 0));
 
-    struct Case { float scale; juce::Point<float> origin; float value; };
+    struct Case
+    {
+        float scale;
+        juce::Point<float> origin;
+        float value;
+    };
     const Case cases[] = {
-        { 1.0f, { 0, 0 }, 0.0f }, { 1.0f, { 3, 9 }, 0.37f }, { 1.3f, { 0, 0 }, 1.0f },
+        { 1.0f, { 0, 0 }, 0.0f },         { 1.0f, { 3, 9 }, 0.37f },        { 1.3f, { 0, 0 }, 1.0f },
         { 1.3f, { 10.4f, 2.7f }, 0.37f }, { 0.75f, { 5.25f, 0.5f }, 0.8f }, { 1.3f, { 10.4f, 2.7f }, 0.9f },
     };
     for (const auto& c : cases)
@@ -287,7 +327,8 @@ TEST (FixedLayer, KnobPicturesAtAnyPhaseAndValue)
 
     // A new value draws the arc and the pointer over the two pictures: no knurl again.
     value = 0.5f;
-    const auto r = record (120, 130, [&] (juce::Graphics& g) { knob.paintEntireComponent (g, false); }, 1.3f);
+    const auto r = record (
+        120, 130, [&] (juce::Graphics& g) { knob.paintEntireComponent (g, false); }, 1.3f);
     int images = 0, paths = 0;
     for (const auto& f : r.fills())
         (f.kind == FillRecord::Kind::image ? images : paths) += 1;

@@ -17,7 +17,12 @@ std::string describe (const std::vector<juce::Rectangle<int>>& areas)
 {
     std::string s;
     for (const auto& a : areas)
-        s += a.isEmpty() ? "all " : (a == centre ? "centre " : a == strip ? "strip " : a == ringArea ? "ring " : a == readouts ? "readouts " : "other ");
+        s += a.isEmpty() ? "all "
+                         : (a == centre     ? "centre "
+                            : a == strip    ? "strip "
+                            : a == ringArea ? "ring "
+                            : a == readouts ? "readouts "
+                                            : "other ");
     return s;
 }
 } // namespace
@@ -36,11 +41,10 @@ TEST (Frame, TheFirstZoneContainingThePressRunsAndZonesAreHalfOpen)
         std::vector<int> expected;
     };
     const Case cases[] = {
-        { { 130, 130 }, { 1 } },   // both contain it: the first registered wins
-        { { 100, 100 }, { 1 } },   // left and top edges are inside
-        { { 150, 130 }, { 2 } },   // the right edge of the first is outside
-        { { 169.9f, 169.9f }, { 2 } },
-        { { 170, 170 }, {} },      // right and bottom edges of the second are outside
+        { { 130, 130 }, { 1 } },                             // both contain it: the first registered wins
+        { { 100, 100 }, { 1 } },                             // left and top edges are inside
+        { { 150, 130 }, { 2 } },                             // the right edge of the first is outside
+        { { 169.9f, 169.9f }, { 2 } }, { { 170, 170 }, {} }, // right and bottom edges of the second are outside
         { { 99.9f, 100 }, {} },
     };
     for (const auto& k : cases)
@@ -109,14 +113,14 @@ TEST (Frame, RefreshScheduleInBothModes)
         }
         const std::string quiet = pads ? "centre strip " : "ring ";
         SCOPED_TRACE (pads ? "pads" : "sequencer");
-        EXPECT_EQ (ticks[0], "all ");                  // tick 1: the generation was never seen
-        EXPECT_EQ (ticks[1], "centre strip ");         // tick 2: the first step value seen
+        EXPECT_EQ (ticks[0], "all ");          // tick 1: the generation was never seen
+        EXPECT_EQ (ticks[1], "centre strip "); // tick 2: the first step value seen
         EXPECT_EQ (ticks[2], quiet);
         EXPECT_EQ (ticks[4], quiet);
-        EXPECT_EQ (ticks[5], quiet + "readouts ");      // tick 6
-        EXPECT_EQ (ticks[11], quiet + "readouts ");     // tick 12
-        EXPECT_EQ (ticks[14], "all ");                  // tick 15
-        EXPECT_EQ (ticks[29], "all ");                  // tick 30
+        EXPECT_EQ (ticks[5], quiet + "readouts ");  // tick 6
+        EXPECT_EQ (ticks[11], quiet + "readouts "); // tick 12
+        EXPECT_EQ (ticks[14], "all ");              // tick 15
+        EXPECT_EQ (ticks[29], "all ");              // tick 30
         EXPECT_EQ (ticks[30], quiet);
 
         // A publication or a newly captured loop: everything afresh at the next tick.
@@ -241,11 +245,13 @@ TEST (Frame, AFreshPanelHasNoOverviewAndALoadedFileGivesOne)
     EXPECT_TRUE (rig.content->chopMarkers.empty());
     EXPECT_EQ (rig.content->chopCount, rig.model().numSteps);
 
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("plimo-overview 120BPM.wav");
+    const auto file =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("plimo-overview 120BPM.wav");
     {
         juce::WavAudioFormat wav;
         auto audio = ramp (48000);
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 24, {}, 0));
         ASSERT_NE (writer, nullptr);
         writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     }

@@ -36,7 +36,10 @@ bool drawsNotdefBox (juce::Typeface& typeface, juce::juce_wchar c)
 TEST (GlyphCoverage, AgreesWithTheGlyphsFreeTypeDraws)
 {
     const std::pair<juce::juce_wchar, juce::juce_wchar> ranges[] {
-        { 0x21, 0x24f }, { 0x370, 0x3ff }, { 0x2000, 0x2bff }, { 0x1f510, 0x1f514 },
+        { 0x21, 0x24f },
+        { 0x370, 0x3ff },
+        { 0x2000, 0x2bff },
+        { 0x1f510, 0x1f514 },
     };
 
     for (auto& file : fontFiles)
@@ -64,7 +67,8 @@ TEST (GlyphCoverage, AgreesWithTheGlyphsFreeTypeDraws)
 
 TEST (GlyphCoverage, KnownCodePoints)
 {
-    const kelv::GlyphCoverage poppins (PlimoResources::PoppinsRegular_ttf, (size_t) PlimoResources::PoppinsRegular_ttfSize);
+    const kelv::GlyphCoverage poppins (PlimoResources::PoppinsRegular_ttf,
+                                       (size_t) PlimoResources::PoppinsRegular_ttfSize);
     const kelv::GlyphCoverage dejaVu (PlimoResources::DejaVuSans_ttf, (size_t) PlimoResources::DejaVuSans_ttfSize);
 
     const auto utf8 = [] (const char* s) { return juce::String (juce::CharPointer_UTF8 (s)); };

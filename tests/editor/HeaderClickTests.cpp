@@ -12,7 +12,10 @@ using namespace editor_testing::header;
 
 namespace
 {
-juce::String factoryName (int index) { return juce::String::fromUTF8 (factoryPresets()[(size_t) index].name); }
+juce::String factoryName (int index)
+{
+    return juce::String::fromUTF8 (factoryPresets()[(size_t) index].name);
+}
 
 // The first item's text of a shown menu tells which menu it is.
 juce::String firstItemText (const juce::PopupMenu& menu)
@@ -58,15 +61,39 @@ TEST (Header, ZonesInOrderWithHalfOpenEdges)
         { { 633.9f, 64.9f }, "▸, far corner", Mode::sequencer, reversa, 1, 1, true, {}, nullptr },
         { { 634, 45 }, "right of the arrows", Mode::sequencer, {}, 0, 0, false, {}, nullptr },
         { { 404, 25 }, "preset box", Mode::sequencer, {}, 0, 0, true, { 404, 25, 230, 40 }, "PRESETS DE FABRICA" },
-        { { 599.9f, 64.9f }, "preset box, last point", Mode::sequencer, {}, 0, 0, true, { 404, 25, 230, 40 }, "PRESETS DE FABRICA" },
+        { { 599.9f, 64.9f },
+          "preset box, last point",
+          Mode::sequencer,
+          {},
+          0,
+          0,
+          true,
+          { 404, 25, 230, 40 },
+          "PRESETS DE FABRICA" },
         { { 642, 25 }, "style plate", Mode::sequencer, {}, 0, 0, true, { 642, 25, 140, 40 }, "Reggaetón" },
         { { 782, 45 }, "right of the style plate", Mode::sequencer, {}, 0, 0, false, {}, nullptr },
         { { 918, 45 }, "right of GENERAR", Mode::sequencer, {}, 0, 0, false, {}, nullptr },
-        { { 1076, 25 }, "key well", Mode::sequencer, {}, 0, 0, true, { 1076, 25, 114, 40 }, "Automática (detecta la tonalidad)" },
+        { { 1076, 25 },
+          "key well",
+          Mode::sequencer,
+          {},
+          0,
+          0,
+          true,
+          { 1076, 25, 114, 40 },
+          "Automática (detecta la tonalidad)" },
         { { 1237.9f, 64.9f }, "undo, far corner", Mode::sequencer, {}, 0, 0, true, {}, nullptr },
         { { 1238, 45 }, "between undo and gear", Mode::sequencer, {}, 0, 0, false, {}, nullptr },
         { { 1244, 25 }, "gear", Mode::sequencer, {}, 0, 0, true, { 1244, 25, 40, 40 }, "Tamaño de la ventana" },
-        { { 1283.9f, 64.9f }, "gear, far corner", Mode::sequencer, {}, 0, 0, true, { 1244, 25, 40, 40 }, "Tamaño de la ventana" },
+        { { 1283.9f, 64.9f },
+          "gear, far corner",
+          Mode::sequencer,
+          {},
+          0,
+          0,
+          true,
+          { 1244, 25, 40, 40 },
+          "Tamaño de la ventana" },
         { { 60, 45 }, "wordmark", Mode::sequencer, {}, 0, 0, false, {}, nullptr },
         { { 1000, 45 }, "tempo well", Mode::sequencer, {}, 0, 0, false, {}, nullptr },
         { { 1350, 45 }, "logo", Mode::sequencer, {}, 0, 0, false, {}, nullptr },
@@ -96,15 +123,17 @@ TEST (Header, ZonesInOrderWithHalfOpenEdges)
 
 TEST (Header, ArrowsWrapBothWays)
 {
-    struct Case { const char* start; juce::Point<float> arrow; int expected; };
+    struct Case
+    {
+        const char* start;
+        juce::Point<float> arrow;
+        int expected;
+    };
     const juce::Point<float> prev { 608, 45 }, next { 625, 45 };
     const Case cases[] {
-        { "Vocal Chops Lentos", next, 0 },
-        { "Init (en orden)", prev, 11 },
-        { "Perreo Stutter 01", next, 2 },
-        { "Trap #123", next, 1 },   // no factory name: stepping starts from index 0
-        { "Trap #123", prev, 11 },
-        { "Init", next, 1 },        // the model's initial name is no factory name either
+        { "Vocal Chops Lentos", next, 0 }, { "Init (en orden)", prev, 11 },
+        { "Perreo Stutter 01", next, 2 },  { "Trap #123", next, 1 }, // no factory name: stepping starts from index 0
+        { "Trap #123", prev, 11 },         { "Init", next, 1 }, // the model's initial name is no factory name either
     };
     for (auto& c : cases)
     {
@@ -180,7 +209,8 @@ TEST (Header, StyleMenuChoiceAddsTheStyleThenThePattern)
     rig.menus[0].result (2); // Trap
 
     auto m = rig.model();
-    EXPECT_EQ (std::tuple (m.style, m.presetName, rig.undoCount()), std::tuple (1, "Trap #" + juce::String (m.seed % 1000), 2));
+    EXPECT_EQ (std::tuple (m.style, m.presetName, rig.undoCount()),
+               std::tuple (1, "Trap #" + juce::String (m.seed % 1000), 2));
     EXPECT_FALSE (rig.repaints.empty());
 
     rig.processor->undo(); // the old pattern in the new style

@@ -28,7 +28,13 @@ TEST (Header, DefaultTextsColoursAndSizes)
     PanelRig rig;
     const auto r = rig.paint();
 
-    struct Case { Rect area; const char* text; juce::uint32 argb; float height; };
+    struct Case
+    {
+        Rect area;
+        const char* text;
+        juce::uint32 argb;
+        float height;
+    };
     const Case cases[] {
         { { 189, 28, 101, 34 }, "EFECTO", 0xffffffff, 11.0f },
         { { 292, 28, 101, 34 }, "SAMPLER", 0xff858b96, 11.0f },
@@ -73,7 +79,11 @@ TEST (Header, WordmarkRunsAndTheirGradients)
     EXPECT_NEAR (glyphs[0].baseline.x, 34.0f, 0.01f);
     EXPECT_NEAR (glyphs[4].baseline.x, 34.0f + font.getStringWidthFloat ("PLIM"), 0.01f);
 
-    struct Run { size_t glyph; juce::uint32 top, middle, bottom; };
+    struct Run
+    {
+        size_t glyph;
+        juce::uint32 top, middle, bottom;
+    };
     for (auto run : { Run { 0, 0xffffffff, 0xffe6e8ec, 0xff9aa0aa }, Run { 4, 0xffff6b74, 0xffff2d3d, 0xffb3001a } })
     {
         const auto& g = glyphs[run.glyph];
@@ -94,28 +104,70 @@ TEST (Header, WordmarkRunsAndTheirGradients)
 
 TEST (Header, ReadoutsFollowTheModelAndTheHost)
 {
-    struct Case { const char* name; std::function<void (PanelRig&)> setup; Rect area; const char* text; };
+    struct Case
+    {
+        const char* name;
+        std::function<void (PanelRig&)> setup;
+        Rect area;
+        const char* text;
+    };
     const Case cases[] {
-        { "tempo keeps two decimals", [] (PanelRig& r) { r.processor->hostBpm = 97.5f; }, { 956, 25, 60, 40 }, "97.50" },
+        { "tempo keeps two decimals",
+          [] (PanelRig& r) { r.processor->hostBpm = 97.5f; },
+          { 956, 25, 60, 40 },
+          "97.50" },
         { "host playing", [] (PanelRig& r) { r.processor->hostPlaying = true; }, { 1016, 25, 52, 40 }, "BPMSYNC" },
         { "manual key, whatever is detected",
           [] (PanelRig& r)
           {
               r.processor->storeDetectedKey (4, true);
-              setModel (r, [] (pl::Model& m) { m.autoKey = false; m.keyRoot = 2; m.keyMinor = false; });
+              setModel (r,
+                        [] (pl::Model& m)
+                        {
+                            m.autoKey = false;
+                            m.keyRoot = 2;
+                            m.keyMinor = false;
+                        });
           },
-          { 1076, 25, 114, 40 }, "DMAJFIJO" },
-        { "detected key", [] (PanelRig& r) { r.processor->storeDetectedKey (10, false); }, { 1076, 25, 114, 40 }, "A#MAJAUTO" },
+          { 1076, 25, 114, 40 },
+          "DMAJFIJO" },
+        { "detected key",
+          [] (PanelRig& r) { r.processor->storeDetectedKey (10, false); },
+          { 1076, 25, 114, 40 },
+          "A#MAJAUTO" },
         { "root taken mod 12 from below",
-          [] (PanelRig& r) { setModel (r, [] (pl::Model& m) { m.autoKey = false; m.keyRoot = -1; m.keyMinor = true; }); },
-          { 1076, 25, 114, 40 }, "BMINFIJO" },
-        { "style above 7 clamped", [] (PanelRig& r) { setModel (r, [] (pl::Model& m) { m.style = 99; }); }, { 702, 25, 74, 40 }, "Pop▾" },
-        { "style below 0 clamped", [] (PanelRig& r) { setModel (r, [] (pl::Model& m) { m.style = -3; }); }, { 702, 25, 74, 40 }, "Reggaetón▾" },
-        { "last factory preset", [] (PanelRig& r) { r.processor->loadPreset (11); }, { 404, 25, 196, 40 }, "P12VOCALCHOPSLENTOS" },
-        { "a name of no factory preset", [] (PanelRig& r) { setModel (r, [] (pl::Model& m) { m.presetName = "Trap #123"; }); },
-          { 404, 25, 196, 40 }, "P01TRAP#123" },
-        { "factory names compare case-sensitively", [] (PanelRig& r) { setModel (r, [] (pl::Model& m) { m.presetName = "trap rolls"; }); },
-          { 404, 25, 196, 40 }, "P01TRAPROLLS" },
+          [] (PanelRig& r)
+          {
+              setModel (r,
+                        [] (pl::Model& m)
+                        {
+                            m.autoKey = false;
+                            m.keyRoot = -1;
+                            m.keyMinor = true;
+                        });
+          },
+          { 1076, 25, 114, 40 },
+          "BMINFIJO" },
+        { "style above 7 clamped",
+          [] (PanelRig& r) { setModel (r, [] (pl::Model& m) { m.style = 99; }); },
+          { 702, 25, 74, 40 },
+          "Pop▾" },
+        { "style below 0 clamped",
+          [] (PanelRig& r) { setModel (r, [] (pl::Model& m) { m.style = -3; }); },
+          { 702, 25, 74, 40 },
+          "Reggaetón▾" },
+        { "last factory preset",
+          [] (PanelRig& r) { r.processor->loadPreset (11); },
+          { 404, 25, 196, 40 },
+          "P12VOCALCHOPSLENTOS" },
+        { "a name of no factory preset",
+          [] (PanelRig& r) { setModel (r, [] (pl::Model& m) { m.presetName = "Trap #123"; }); },
+          { 404, 25, 196, 40 },
+          "P01TRAP#123" },
+        { "factory names compare case-sensitively",
+          [] (PanelRig& r) { setModel (r, [] (pl::Model& m) { m.presetName = "trap rolls"; }); },
+          { 404, 25, 196, 40 },
+          "P01TRAPROLLS" },
     };
     for (auto& c : cases)
     {
@@ -131,7 +183,13 @@ TEST (Header, PlayLedAndLitTabByPixel)
 {
     const juce::Colour face = juce::Colour (0xffff4a57).interpolatedWith (juce::Colour (0xffd4101f), 3.5f / 34.0f);
     const juce::Colour well (0xff0e0f12);
-    struct Case { bool playing; PlayMode mode; juce::uint32 led; juce::Colour efecto, sampler; };
+    struct Case
+    {
+        bool playing;
+        PlayMode mode;
+        juce::uint32 led;
+        juce::Colour efecto, sampler;
+    };
     const Case cases[] {
         { false, PlayMode::sequencer, 0xff3a2427, face, well },
         { true, PlayMode::pads, 0xffff2d3d, well, face },
@@ -170,7 +228,8 @@ TEST (Header, StripGearAndLogoShapes)
     {
         const float on = (float) tooth * pi / 4.0f, between = on + pi / 8.0f;
         EXPECT_TRUE (gear->path.contains (1264.0f + 7.0f * std::sin (on), 45.0f - 7.0f * std::cos (on))) << tooth;
-        EXPECT_FALSE (gear->path.contains (1264.0f + 8.0f * std::sin (between), 45.0f - 8.0f * std::cos (between))) << tooth;
+        EXPECT_FALSE (gear->path.contains (1264.0f + 8.0f * std::sin (between), 45.0f - 8.0f * std::cos (between)))
+            << tooth;
     }
     EXPECT_TRUE (gear->path.contains (1264.0f, 45.0f));
     const auto* hole = findFill (r, { 1261.5f, 42.5f, 5, 5 });

@@ -9,9 +9,18 @@ namespace editor_testing::header
 {
 using Rect = juce::Rectangle<float>;
 
-inline juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+inline juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
 
-inline void setModel (PanelRig& rig, std::function<void (pl::Model&)> change) { rig.processor->applyEdit (std::move (change), false); }
+inline void setModel (PanelRig& rig, std::function<void (pl::Model&)> change)
+{
+    rig.processor->applyEdit (std::move (change), false);
+}
 
-inline juce::String presetName (PanelRig& rig) { return rig.model().presetName; }
+inline juce::String presetName (PanelRig& rig)
+{
+    return rig.model().presetName;
+}
 } // namespace editor_testing::header

@@ -1,7 +1,7 @@
 // The twelve knobs: the widget's gestures and drawing, the eight parameter knobs and the
 // four step knobs with their mappings and their one undo entry per gesture.
-#include "PanelRig.h"
 #include "Paint.h"
+#include "PanelRig.h"
 #include "Pixels.h"
 #include "StepKnobMappings.h"
 
@@ -46,7 +46,7 @@ TEST (Knob, DragShiftDragWheelAndDoubleClick)
     {
         const char* what;
         float start;
-        float dy;      // pointer movement, negative is up
+        float dy; // pointer movement, negative is up
         bool shift;
         float expected;
     };
@@ -63,8 +63,9 @@ TEST (Knob, DragShiftDragWheelAndDoubleClick)
     {
         ValueKnob k;
         k.value = c.start;
-        const auto mods = c.shift ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier)
-                                  : juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        const auto mods =
+            c.shift ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier)
+                    : juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
         press (k.knob, { 50, 40 }, mods);
         drag (k.knob, { 50, 40 }, { 50, 40 + c.dy * 0.5f }, mods);
         drag (k.knob, { 50, 40 }, { 50, 40 + c.dy }, mods); // recomputed from the press, not accumulated
@@ -164,8 +165,8 @@ TEST (Knob, ThePanelsTwelveKnobs)
     EXPECT_EQ (rig.content->getNumChildComponents(), 12) << "the knobs are the panel's only children";
 
     // Value texts of the defaults; MIX says how much of the chops is heard.
-    const char* texts[] = { "4.0 ms", "0 %", "25 %", "60 %", "100 %", "15 %", "0.0 dB", "100% CHOPS",
-                            "0 st", "ABIERTO", "0.0 dB", "C" };
+    const char* texts[] = { "4.0 ms", "0 %",        "25 %", "60 %",    "100 %",  "15 %",
+                            "0.0 dB", "100% CHOPS", "0 st", "ABIERTO", "0.0 dB", "C" };
     for (size_t i = 0; i < 12; ++i)
         EXPECT_EQ (knobs[i]->valueText(), texts[i]) << knobs[i]->label;
 
@@ -257,12 +258,14 @@ TEST (Knob, AStepKnobGestureIsOneUndoEntryOnTheSelectedRecord)
     for (const bool pads : { false, true })
     {
         PanelRig rig;
-        rig.processor->applyEdit ([pads] (pl::Model& m)
-        {
-            m.mode = pads ? PlayMode::pads : PlayMode::sequencer;
-            m.selectedStep = 3;
-            m.selectedPad = 6;
-        }, false);
+        rig.processor->applyEdit (
+            [pads] (pl::Model& m)
+            {
+                m.mode = pads ? PlayMode::pads : PlayMode::sequencer;
+                m.selectedStep = 3;
+                m.selectedPad = 6;
+            },
+            false);
         auto& pitch = *rig.content->knobs[8];
         auto& volume = *rig.content->knobs[10];
         auto record = [pads] (const pl::Model& m) { return pads ? m.pads[6] : m.banks[0][3]; };
@@ -289,7 +292,8 @@ TEST (Knob, AStepKnobGestureIsOneUndoEntryOnTheSelectedRecord)
         EXPECT_EQ (record (rig.model()).pitch, before);
 
         // A record at -100 dB from a stored state: the first movement goes the mouse's way.
-        rig.processor->applyEdit ([pads] (pl::Model& m) { (pads ? m.pads[6] : m.banks[0][3]).volume = -100.0f; }, false);
+        rig.processor->applyEdit ([pads] (pl::Model& m) { (pads ? m.pads[6] : m.banks[0][3]).volume = -100.0f; },
+                                  false);
         press (volume, { 45, 30 });
         drag (volume, { 45, 30 }, { 45, 20 });
         release (volume, { 45, 30 }, { 45, 20 });

@@ -15,7 +15,11 @@ using kelv::kelv_default::LookAndFeel;
 
 namespace
 {
-struct ColourEntry { int id; juce::uint32 argb; };
+struct ColourEntry
+{
+    int id;
+    juce::uint32 argb;
+};
 
 const ColourEntry colourSet[] {
     { juce::PopupMenu::backgroundColourId, 0xff0b1018 },
@@ -44,7 +48,10 @@ void expectColourSet (LookAndFeel& lnf)
         EXPECT_EQ (lnf.findColour (e.id).getARGB(), e.argb) << "colour id 0x" << juce::String::toHexString (e.id);
 }
 
-juce::Colour over (juce::Colour background, juce::uint32 argb) { return background.overlaidWith (juce::Colour (argb)); }
+juce::Colour over (juce::Colour background, juce::uint32 argb)
+{
+    return background.overlaidWith (juce::Colour (argb));
+}
 
 // V4 itself, with the same font, to compare where item texts go.
 struct V4WithPoppins : juce::LookAndFeel_V4
@@ -83,11 +90,14 @@ TEST (LookAndFeel, PopupBackgroundWithHalfOpaqueOutline)
     const juce::Colour fill (0xff0b1018);
     const auto edge = over (fill, 0x8024c9ff);
 
-    struct Probe { juce::Rectangle<int> area; juce::Colour colour; };
+    struct Probe
+    {
+        juce::Rectangle<int> area;
+        juce::Colour colour;
+    };
     const Probe probes[] {
-        { { 1, 1, 198, 98 }, fill },
-        { { 0, 0, 200, 1 }, edge }, { { 0, 99, 200, 1 }, edge },
-        { { 0, 0, 1, 100 }, edge }, { { 199, 0, 1, 100 }, edge },
+        { { 1, 1, 198, 98 }, fill }, { { 0, 0, 200, 1 }, edge },   { { 0, 99, 200, 1 }, edge },
+        { { 0, 0, 1, 100 }, edge },  { { 199, 0, 1, 100 }, edge },
     };
     for (auto& p : probes)
         EXPECT_TRUE (editor_testing::allPixelsNear (r.image, p.area, p.colour, 1)) << p.area.toString();
@@ -96,10 +106,10 @@ TEST (LookAndFeel, PopupBackgroundWithHalfOpaqueOutline)
 TEST (LookAndFeel, SectionHeaderKeepsPoppins)
 {
     LookAndFeel lnf;
-    const auto r = record (300, 30, [&] (juce::Graphics& g)
-    {
-        lnf.drawPopupMenuSectionHeader (g, { 0, 0, 300, 30 }, "PRESETS DE FABRICA");
-    });
+    const auto r = record (300, 30,
+                           [&] (juce::Graphics& g) {
+                               lnf.drawPopupMenuSectionHeader (g, { 0, 0, 300, 30 }, "PRESETS DE FABRICA");
+                           });
     ASSERT_EQ (r.renderer->text(), "PRESETSDEFABRICA");
     for (auto& g : r.glyphs())
     {
@@ -116,7 +126,11 @@ TEST (LookAndFeel, SectionHeaderKeepsPoppins)
 
 TEST (LookAndFeel, ItemTextGoesThroughTheFallbackWhereV4PutsIt)
 {
-    struct Case { bool highlighted, active, ticked, subMenu; juce::uint32 textArgb; };
+    struct Case
+    {
+        bool highlighted, active, ticked, subMenu;
+        juce::uint32 textArgb;
+    };
     const Case cases[] {
         { false, true, false, false, 0xffe9eef8 },
         { true, true, true, false, 0xffe9eef8 },
@@ -129,15 +143,16 @@ TEST (LookAndFeel, ItemTextGoesThroughTheFallbackWhereV4PutsIt)
 
     for (auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.highlighted ? "highlighted " : "") + (c.active ? "active " : "") + (c.ticked ? "ticked " : "")
-                      + (c.subMenu ? "sub-menu" : ""));
+        SCOPED_TRACE (juce::String (c.highlighted ? "highlighted " : "") + (c.active ? "active " : "")
+                      + (c.ticked ? "ticked " : "") + (c.subMenu ? "sub-menu" : ""));
         const juce::Rectangle<int> row (0, 0, 240, 24);
         const auto item = [&] (juce::LookAndFeel_V4& l, const juce::String& text)
         {
-            return record (240, 24, [&] (juce::Graphics& g)
-            {
-                l.drawPopupMenuItem (g, row, false, c.active, c.highlighted, c.ticked, c.subMenu, text, {}, nullptr, nullptr);
-            });
+            return record (240, 24,
+                           [&] (juce::Graphics& g) {
+                               l.drawPopupMenuItem (g, row, false, c.active, c.highlighted, c.ticked, c.subMenu, text,
+                                                    {}, nullptr, nullptr);
+                           });
         };
 
         const auto ours = item (lnf, juce::String (juce::CharPointer_UTF8 ("◎ Reggaetón")));
@@ -155,8 +170,9 @@ TEST (LookAndFeel, ItemTextGoesThroughTheFallbackWhereV4PutsIt)
         }
 
         const bool lit = c.highlighted && c.active;
-        EXPECT_EQ (editor_testing::countPixelsNear (ours.image, { 1, 1, 4, 4 }, over (juce::Colours::black, 0x3824c9ff), 1),
-                   lit ? 16 : 0);
+        EXPECT_EQ (
+            editor_testing::countPixelsNear (ours.image, { 1, 1, 4, 4 }, over (juce::Colours::black, 0x3824c9ff), 1),
+            lit ? 16 : 0);
 
         // A plain text lands on V4's own glyph positions.
         const auto mine = item (lnf, "Trap"), theirs = item (v4, "Trap");

@@ -18,9 +18,15 @@ using editor_testing::PanelRig;
 
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
 
-void setModel (PanelRig& rig, std::function<void (pl::Model&)> change) { rig.processor->applyEdit (std::move (change), false); }
+void setModel (PanelRig& rig, std::function<void (pl::Model&)> change)
+{
+    rig.processor->applyEdit (std::move (change), false);
+}
 
 // One level of a menu as text, one row per "|": "id text", then " [x]" when ticked and
 // " (off)" when disabled; "> text {rows}" for a sub-menu without an id, "---" for a
@@ -32,9 +38,10 @@ juce::String dump (const juce::PopupMenu& menu)
     {
         const auto& i = it.getItem();
         const auto id = i.itemID != 0 ? juce::String (i.itemID) : juce::String();
-        auto row = i.isSeparator ? juce::String ("---")
-                 : i.isSectionHeader ? "## " + i.text
-                 : i.subMenu != nullptr ? id + "> " + i.text + " {" + dump (*i.subMenu) + "}" : id + " " + i.text;
+        auto row = i.isSeparator          ? juce::String ("---")
+                   : i.isSectionHeader    ? "## " + i.text
+                   : i.subMenu != nullptr ? id + "> " + i.text + " {" + dump (*i.subMenu) + "}"
+                                          : id + " " + i.text;
         row << (i.isTicked ? " [x]" : "") << (! i.isEnabled && ! i.isSectionHeader && ! i.isSeparator ? " (off)" : "");
         rows.add (row);
     }
@@ -58,7 +65,10 @@ void setDensity (PanelRig& rig, float value)
     p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
 
-float density (PanelRig& rig) { return rig.processor->parameters.getRawParameterValue (paramid::density)->load(); }
+float density (PanelRig& rig)
+{
+    return rig.processor->parameters.getRawParameterValue (paramid::density)->load();
+}
 
 // Each test that opens a window leaves the shared window-scale file as it found none.
 struct NoWindowFile
@@ -101,9 +111,16 @@ TEST (Menus, KeyMenuTicksOnlyTheAutomaticKey)
         SCOPED_TRACE (autoKey);
         PanelRig rig;
         // La menor is the stored key either way; the sub-menus never tick it.
-        setModel (rig, [autoKey] (pl::Model& m) { m.autoKey = autoKey; m.keyRoot = 9; m.keyMinor = true; });
-        EXPECT_EQ (dump (rig.content->buildKeyMenu()), utf8 ("1 Automática (detecta la tonalidad)") + (autoKey ? " [x]" : "")
-                                                           + "|> Menor {" + minor + "}|> Mayor {" + major + "}");
+        setModel (rig,
+                  [autoKey] (pl::Model& m)
+                  {
+                      m.autoKey = autoKey;
+                      m.keyRoot = 9;
+                      m.keyMinor = true;
+                  });
+        EXPECT_EQ (dump (rig.content->buildKeyMenu()), utf8 ("1 Automática (detecta la tonalidad)")
+                                                           + (autoKey ? " [x]" : "") + "|> Menor {" + minor
+                                                           + "}|> Mayor {" + major + "}");
     }
 }
 
@@ -115,28 +132,42 @@ TEST (Menus, StyleMenuTicksTheModelsStyle)
         SCOPED_TRACE (style);
         PanelRig rig;
         setModel (rig, [style] (pl::Model& m) { m.style = style; });
-        EXPECT_EQ (dump (rig.content->buildStyleMenu()),
-                   numbered (1, 8, [&names] (int k) { return utf8 (names[k]); }, style) + "|---|100 Elegir y GENERAR (off)");
+        EXPECT_EQ (dump (rig.content->buildStyleMenu()), numbered (
+                                                             1, 8, [&names] (int k) { return utf8 (names[k]); }, style)
+                                                             + "|---|100 Elegir y GENERAR (off)");
     }
 }
 
 TEST (Menus, PresetMenuTicksOnlyAnExactFactoryName)
 {
-    struct Case { const char* name; int ticked; };
-    const Case cases[] { { "Perreo Stutter 01", 1 }, { "Vocal Chops Lentos", 11 }, { "Init", -1 }, { "Trap #47", -1 }, { "trap rolls", -1 } };
+    struct Case
+    {
+        const char* name;
+        int ticked;
+    };
+    const Case cases[] { { "Perreo Stutter 01", 1 },
+                         { "Vocal Chops Lentos", 11 },
+                         { "Init", -1 },
+                         { "Trap #47", -1 },
+                         { "trap rolls", -1 } };
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         PanelRig rig;
         setModel (rig, [&c] (pl::Model& m) { m.presetName = c.name; });
-        const auto names = numbered (1, 12, [] (int k) { return juce::String::fromUTF8 (factoryPresets()[(size_t) k].name); }, c.ticked);
+        const auto names = numbered (
+            1, 12, [] (int k) { return juce::String::fromUTF8 (factoryPresets()[(size_t) k].name); }, c.ticked);
         EXPECT_EQ (dump (rig.content->buildPresetMenu()), "## PRESETS DE FABRICA|" + names);
     }
 }
 
 TEST (Menus, StepMenuShowsTheStepOfTheCurrentBank)
 {
-    struct Case { int numSteps, bank, step, chop; bool reverse, mute, lock; };
+    struct Case
+    {
+        int numSteps, bank, step, chop;
+        bool reverse, mute, lock;
+    };
     const Case cases[] {
         { 16, 0, 0, 3, false, false, false },
         { 16, 2, 5, 15, true, false, true },
@@ -147,14 +178,16 @@ TEST (Menus, StepMenuShowsTheStepOfTheCurrentBank)
     {
         SCOPED_TRACE (c.step);
         PanelRig rig;
-        setModel (rig, [&c] (pl::Model& m)
-        {
-            std::tie (m.numSteps, m.currentBank) = std::tuple (c.numSteps, c.bank);
-            auto& s = m.banks[(size_t) juce::jlimit (0, 3, c.bank)][(size_t) c.step];
-            std::tie (s.chop, s.reverse, s.mute, s.lock) = std::tuple (c.chop, c.reverse, c.mute, c.lock);
-        });
+        setModel (rig,
+                  [&c] (pl::Model& m)
+                  {
+                      std::tie (m.numSteps, m.currentBank) = std::tuple (c.numSteps, c.bank);
+                      auto& s = m.banks[(size_t) juce::jlimit (0, 3, c.bank)][(size_t) c.step];
+                      std::tie (s.chop, s.reverse, s.mute, s.lock) = std::tuple (c.chop, c.reverse, c.mute, c.lock);
+                  });
         const auto tick = [] (bool on) { return juce::String (on ? " [x]" : ""); };
-        const auto chops = numbered (100, c.numSteps, [] (int k) { return "Chop " + juce::String (k + 1); }, c.chop);
+        const auto chops = numbered (
+            100, c.numSteps, [] (int k) { return "Chop " + juce::String (k + 1); }, c.chop);
         EXPECT_EQ (dump (rig.content->buildStepMenu (c.step)),
                    "> Que chop suena {" + chops + "}|1 Reversa" + tick (c.reverse) + "|2 Mute" + tick (c.mute)
                        + "|3 Bloquear (GENERAR no lo cambia)" + tick (c.lock) + "|4 Limpiar este paso");
@@ -193,16 +226,20 @@ TEST (Menus, WindowSizesResizeTheParentEditorOnly)
 
     // The anchor goes to the screen through the window's scale, with the panel as target.
     juce::PopupMenu::Options shown;
-    content.seams.showMenu = [&shown] (juce::PopupMenu&, const juce::PopupMenu::Options& o, std::function<void (int)>) { shown = o; };
+    content.seams.showMenu = [&shown] (juce::PopupMenu&, const juce::PopupMenu::Options& o, std::function<void (int)>)
+    { shown = o; };
     content.showMainMenu ({ 1244, 25, 40, 40 });
     EXPECT_EQ (shown.getTargetComponent(), &content);
     const auto area = shown.getTargetScreenArea().toFloat(), scaled = juce::Rectangle<float> (1244, 25, 40, 40) * 0.85f;
     EXPECT_LT (area.getTopLeft().getDistanceFrom (scaled.getTopLeft()), 1.5f) << area.toString();
     EXPECT_LT (area.getBottomRight().getDistanceFrom (scaled.getBottomRight()), 1.5f) << area.toString();
 
-    struct Case { int id, width, height; };
-    const Case cases[] { { 160, 864, 540 }, { 170, 1008, 630 }, { 185, 1224, 765 }, { 200, 1440, 900 },
-                         { 215, 1656, 1035 }, { 230, 1872, 1170 } };
+    struct Case
+    {
+        int id, width, height;
+    };
+    const Case cases[] { { 160, 864, 540 },  { 170, 1008, 630 },  { 185, 1224, 765 },
+                         { 200, 1440, 900 }, { 215, 1656, 1035 }, { 230, 1872, 1170 } };
     const auto model = processor.modelCopy();
     for (auto& c : cases)
     {
@@ -233,10 +270,16 @@ TEST (Menus, WindowSizesResizeTheParentEditorOnly)
 TEST (Menus, KeyChoices)
 {
     using Key = std::tuple<bool, int, bool>; // automatic, root, minor
-    struct Case { Key start; int id; Key expected; int undos; };
+    struct Case
+    {
+        Key start;
+        int id;
+        Key expected;
+        int undos;
+    };
     const Case cases[] {
-        { { true, 9, true }, 109, { false, 9, true }, 1 },    // La menor turns automatic off
-        { { false, 9, true }, 1, { true, 9, true }, 1 },      // and back on, keeping the stored key
+        { { true, 9, true }, 109, { false, 9, true }, 1 }, // La menor turns automatic off
+        { { false, 9, true }, 1, { true, 9, true }, 1 },   // and back on, keeping the stored key
         { { false, 2, false }, 1, { true, 2, false }, 1 },
         { { true, 9, true }, 100, { false, 0, true }, 1 },    // Do menor
         { { true, 9, true }, 211, { false, 11, false }, 1 },  // Si mayor
@@ -261,7 +304,12 @@ TEST (Menus, KeyChoices)
 TEST (Menus, FourVariationsSeedsDensitiesAndLocks)
 {
     constexpr int32_t maxInt = std::numeric_limits<int32_t>::max(), minInt = std::numeric_limits<int32_t>::min();
-    struct Case { int32_t seed; float density; int32_t seeds[4]; };
+    struct Case
+    {
+        int32_t seed;
+        float density;
+        int32_t seeds[4];
+    };
     const Case cases[] {
         { 7, 0.95f, { 108, 209, 310, 411 } }, // densities 0.95, 1, 1, 1
         { 1, 0.2f, { 102, 203, 304, 405 } },
@@ -276,7 +324,12 @@ TEST (Menus, FourVariationsSeedsDensitiesAndLocks)
         PanelRig rig;
         setDensity (rig, c.density);
         ASSERT_NEAR (density (rig), c.density, 1.0e-6f);
-        setModel (rig, [&c, &locked] (pl::Model& m) { m.seed = c.seed; m.banks[2][5] = locked; });
+        setModel (rig,
+                  [&c, &locked] (pl::Model& m)
+                  {
+                      m.seed = c.seed;
+                      m.banks[2][5] = locked;
+                  });
         const auto before = rig.model();
 
         rig.content->onMainMenuResult (2);
@@ -284,7 +337,9 @@ TEST (Menus, FourVariationsSeedsDensitiesAndLocks)
         for (int i = 0; i < 4; ++i)
         {
             const float d = std::min ((float) i * 0.1f + density (rig), 1.0f);
-            EXPECT_EQ (after.banks[(size_t) i], buildStyleBank (before.style, before.numSteps, d, c.seeds[i], before.banks[(size_t) i])) << i;
+            EXPECT_EQ (after.banks[(size_t) i],
+                       buildStyleBank (before.style, before.numSteps, d, c.seeds[i], before.banks[(size_t) i]))
+                << i;
         }
         EXPECT_EQ (after.seed, c.seeds[3]);
         EXPECT_EQ (after.banks[2][5], locked);
@@ -315,14 +370,25 @@ TEST (Menus, StepChoicesEditThatStepOnce)
 {
     // Step 6 of bank B: chop 2, reversed, locked, stutter 4, pitch 5.
     const pl::Step start { 2, true, false, false, false, true, 4, 5.0f };
-    struct Case { int id; std::function<void (pl::Step&)> expect; int undos; };
+    struct Case
+    {
+        int id;
+        std::function<void (pl::Step&)> expect;
+        int undos;
+    };
     const Case cases[] {
         { 105, [] (pl::Step& s) { s.chop = 5; }, 1 },
         { 102, [] (pl::Step& s) { s.chop = 2; }, 1 }, // the same chop: still an entry
         { 1, [] (pl::Step& s) { s.reverse = false; }, 1 },
         { 2, [] (pl::Step& s) { s.mute = true; }, 1 },
         { 3, [] (pl::Step& s) { s.lock = false; }, 1 },
-        { 4, [] (pl::Step& s) { s = pl::Step {}; s.chop = 6; }, 1 }, // cleared to position 6, lock too
+        { 4,
+          [] (pl::Step& s)
+          {
+              s = pl::Step {};
+              s.chop = 6;
+          },
+          1 }, // cleared to position 6, lock too
         { 50, [] (pl::Step&) {}, 0 },
         { 116, [] (pl::Step&) {}, 0 },
     };
@@ -330,7 +396,13 @@ TEST (Menus, StepChoicesEditThatStepOnce)
     {
         SCOPED_TRACE (c.id);
         PanelRig rig;
-        setModel (rig, [&start] (pl::Model& m) { m.currentBank = 1; m.banks[1][6] = start; m.selectedStep = 3; });
+        setModel (rig,
+                  [&start] (pl::Model& m)
+                  {
+                      m.currentBank = 1;
+                      m.banks[1][6] = start;
+                      m.selectedStep = 3;
+                  });
         auto expected = rig.model();
         rig.content->onStepMenuResult (6, c.id);
         c.expect (expected.banks[1][6]);

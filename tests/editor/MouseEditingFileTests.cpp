@@ -14,7 +14,8 @@ namespace
 // A folder for the files a test writes; removed afterwards.
 struct Scratch
 {
-    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("plimo-mouse", "");
+    juce::File dir =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("plimo-mouse", "");
     Scratch() { dir.createDirectory(); }
     ~Scratch() { dir.deleteRecursively(); }
     juce::File file (const juce::String& name) const { return dir.getChildFile (name); }
@@ -55,7 +56,8 @@ struct ExportRig
 
 bool justWritten (const juce::File& f)
 {
-    return f.existsAsFile() && f.getLastModificationTime() > juce::Time::getCurrentTime() - juce::RelativeTime::seconds (5);
+    return f.existsAsFile()
+           && f.getLastModificationTime() > juce::Time::getCurrentTime() - juce::RelativeTime::seconds (5);
 }
 } // namespace
 
@@ -86,7 +88,8 @@ TEST (MouseEditing, TileClickRevealsAndTileDragCarriesTheFreshExport)
     expectCounts (rig, before, 0, 0, 0);
 
     // Half-open tiles: their right and bottom edges are outside.
-    for (const Point p : { Point (1396.0f, 760.0f), Point (1200.0f, 784.0f), Point (1200.0f, 836.0f), Point (1125.9f, 800.0f) })
+    for (const Point p :
+         { Point (1396.0f, 760.0f), Point (1200.0f, 784.0f), Point (1200.0f, 836.0f), Point (1125.9f, 800.0f) })
     {
         editor_testing::click (*rig.content, p);
         EXPECT_EQ (rig.revealed.size(), 1u) << p.toString();
@@ -124,13 +127,21 @@ TEST (MouseEditing, AFailedExportIsNeitherRevealedNorDragged)
 
 TEST (MouseEditing, FileDragsAreWelcomeWithOneAudioFile)
 {
-    const struct { juce::StringArray files; bool wanted; } cases[] = {
+    const struct
+    {
+        juce::StringArray files;
+        bool wanted;
+    } cases[] = {
         { {}, false },
         { { "/tmp/notes.txt" }, false },
         { { "/tmp/folder" }, false },
         { { "/tmp/notes.txt", "/tmp/folder", "/tmp/loop.WAV" }, true },
-        { { "/tmp/a.aif" }, true }, { { "/tmp/a.aiff" }, true }, { { "/tmp/a.flac" }, true },
-        { { "/tmp/a.Mp3" }, true }, { { "/tmp/a.ogg" }, true }, { { "/tmp/a.wma" }, false },
+        { { "/tmp/a.aif" }, true },
+        { { "/tmp/a.aiff" }, true },
+        { { "/tmp/a.flac" }, true },
+        { { "/tmp/a.Mp3" }, true },
+        { { "/tmp/a.ogg" }, true },
+        { { "/tmp/a.wma" }, false },
     };
     PanelRig rig;
     for (const auto& c : cases)
@@ -145,7 +156,11 @@ TEST (MouseEditing, DroppedListsLoadTheFirstFileThatLoads)
     fake.replaceWithText ("no audio either");
     folder.createDirectory();
     const auto first = writeWav (scratch.file ("first.wav")), second = writeWav (scratch.file ("second.wav"));
-    const struct { juce::StringArray files; juce::File loaded; } cases[] = {
+    const struct
+    {
+        juce::StringArray files;
+        juce::File loaded;
+    } cases[] = {
         { { text.getFullPathName(), folder.getFullPathName(), first.getFullPathName() }, first },
         { { fake.getFullPathName(), second.getFullPathName(), first.getFullPathName() }, second },
         { { text.getFullPathName(), folder.getFullPathName(), fake.getFullPathName() }, {} },

@@ -15,7 +15,10 @@ struct Counts
     int undo, generation;
     size_t repaints;
 };
-inline Counts countsOf (PanelRig& rig) { return { rig.undoCount(), rig.generation(), rig.repaints.size() }; }
+inline Counts countsOf (PanelRig& rig)
+{
+    return { rig.undoCount(), rig.generation(), rig.repaints.size() };
+}
 
 inline void expectCounts (PanelRig& rig, const Counts& before, int undo, int generation, int repaints)
 {

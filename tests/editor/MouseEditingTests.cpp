@@ -13,11 +13,23 @@ namespace
 {
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
-Point onRing (float radius, float angle) { return { 720.0f + radius * std::sin (angle), 396.0f - radius * std::cos (angle) }; }
-Point stepPoint (int step, int n = 16, float radius = 206.0f) { return onRing (radius, ((float) step + 0.5f) * twoPi / (float) n); }
-juce::Rectangle<float> padRect (int i) { return { 328.0f + (float) (i % 4) * 199.0f, 140.0f + (float) (i / 4) * 112.0f, 187.0f, 100.0f }; }
+Point onRing (float radius, float angle)
+{
+    return { 720.0f + radius * std::sin (angle), 396.0f - radius * std::cos (angle) };
+}
+Point stepPoint (int step, int n = 16, float radius = 206.0f)
+{
+    return onRing (radius, ((float) step + 0.5f) * twoPi / (float) n);
+}
+juce::Rectangle<float> padRect (int i)
+{
+    return { 328.0f + (float) (i % 4) * 199.0f, 140.0f + (float) (i / 4) * 112.0f, 187.0f, 100.0f };
+}
 
-void setModel (PanelRig& rig, const std::function<void (pl::Model&)>& change) { rig.processor->applyEdit (change, false); }
+void setModel (PanelRig& rig, const std::function<void (pl::Model&)>& change)
+{
+    rig.processor->applyEdit (change, false);
+}
 
 // Steps that differ from each other in every bank, so a swap shows.
 void distinctSteps (pl::Model& m)
@@ -35,13 +47,20 @@ void distinctSteps (pl::Model& m)
 TEST (MouseEditing, PressOnARingStepSelectsWithoutUndo)
 {
     for (int n : { 8, 16 })
-        for (const auto& [p, step] : std::vector<std::pair<Point, int>> {
-                 { stepPoint (1, n), 1 }, { stepPoint (n - 1, n, 271.0f), n - 1 }, { { 720.0f, 246.0f }, 0 },
-                 { { 720.0f, 396.0f }, -1 }, { stepPoint (2, n, 275.0f), -1 } })
+        for (const auto& [p, step] : std::vector<std::pair<Point, int>> { { stepPoint (1, n), 1 },
+                                                                          { stepPoint (n - 1, n, 271.0f), n - 1 },
+                                                                          { { 720.0f, 246.0f }, 0 },
+                                                                          { { 720.0f, 396.0f }, -1 },
+                                                                          { stepPoint (2, n, 275.0f), -1 } })
         {
             SCOPED_TRACE (juce::String (n) + " steps at " + p.toString());
             PanelRig rig;
-            setModel (rig, [n] (pl::Model& m) { m.numSteps = n; m.selectedStep = 3; });
+            setModel (rig,
+                      [n] (pl::Model& m)
+                      {
+                          m.numSteps = n;
+                          m.selectedStep = 3;
+                      });
             rig.paint();
             const auto before = countsOf (rig);
             editor_testing::press (*rig.content, p);
@@ -87,28 +106,41 @@ TEST (MouseEditing, RightClickAsksForTheStepMenuAtThePress)
     editor_testing::press (*rig.content, at, juce::ModifierKeys::rightButtonModifier);
     ASSERT_EQ (rig.menus.size(), 1u);
     // The event's integer position, as JUCE rounds it.
-    EXPECT_EQ (rig.menus[0].targetScreenArea, juce::Rectangle<int> (juce::roundToInt (at.x), juce::roundToInt (at.y), 1, 1));
+    EXPECT_EQ (rig.menus[0].targetScreenArea,
+               juce::Rectangle<int> (juce::roundToInt (at.x), juce::roundToInt (at.y), 1, 1));
     EXPECT_EQ (rig.model().selectedStep, 0);
 }
 
 TEST (MouseEditing, DragSwapsTwoStepsOfTheCurrentBank)
 {
     const float boundary = 3.0f * twoPi / 16.0f;
-    const struct { const char* name; Point from, to; int swapWith; } cases[] = {
+    const struct
+    {
+        const char* name;
+        Point from, to;
+        int swapWith;
+    } cases[] = {
         { "to another step", stepPoint (2), stepPoint (9, 16, 260.0f), 9 },
         { "to the LED band of a neighbour", stepPoint (2), stepPoint (3, 16, 271.0f), 3 },
         { "within the step", stepPoint (2, 16, 160.0f), stepPoint (2, 16, 250.0f), -1 },
         { "into the centre disc", stepPoint (2), { 720.0f, 396.0f }, -1 },
         { "out of the ring", stepPoint (2), { 720.0f, 60.0f }, -1 },
-        { "5 units over the border: a click", onRing (206.0f, boundary - 2.5f / 206.0f), onRing (206.0f, boundary + 2.5f / 206.0f), -1 },
-        { "6 units over the border", onRing (206.0f, boundary - 3.0f / 206.0f), onRing (206.0f, boundary + 3.0f / 206.0f), 3 },
+        { "5 units over the border: a click", onRing (206.0f, boundary - 2.5f / 206.0f),
+          onRing (206.0f, boundary + 2.5f / 206.0f), -1 },
+        { "6 units over the border", onRing (206.0f, boundary - 3.0f / 206.0f),
+          onRing (206.0f, boundary + 3.0f / 206.0f), 3 },
         { "from the centre disc", { 720.0f, 396.0f }, stepPoint (9), -1 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         PanelRig rig;
-        setModel (rig, [] (pl::Model& m) { distinctSteps (m); m.currentBank = 6; }); // clamped: bank 3
+        setModel (rig,
+                  [] (pl::Model& m)
+                  {
+                      distinctSteps (m);
+                      m.currentBank = 6;
+                  }); // clamped: bank 3
         rig.paint();
         const auto bank = rig.model().banks[3];
         const int from = rig.content->stepAtPoint (c.from);
@@ -134,11 +166,17 @@ TEST (MouseEditing, DragSwapsTwoStepsOfTheCurrentBank)
 TEST (MouseEditing, DoubleClickReversesOnlyOnTheRingInSequencerMode)
 {
     for (const bool pads : { false, true })
-        for (const auto& [p, step] : std::vector<std::pair<Point, int>> { { stepPoint (6), 6 }, { { 720.0f, 396.0f }, -1 } })
+        for (const auto& [p, step] :
+             std::vector<std::pair<Point, int>> { { stepPoint (6), 6 }, { { 720.0f, 396.0f }, -1 } })
         {
             SCOPED_TRACE (juce::String (pads ? "pads " : "ring ") + p.toString());
             PanelRig rig;
-            setModel (rig, [pads] (pl::Model& m) { m.mode = pads ? PlayMode::pads : PlayMode::sequencer; m.currentBank = 1; });
+            setModel (rig,
+                      [pads] (pl::Model& m)
+                      {
+                          m.mode = pads ? PlayMode::pads : PlayMode::sequencer;
+                          m.currentBank = 1;
+                      });
             rig.paint();
             const auto before = rig.model();
             const int undo = rig.undoCount();
@@ -155,15 +193,27 @@ TEST (MouseEditing, DoubleClickReversesOnlyOnTheRingInSequencerMode)
 
 TEST (MouseEditing, WheelStepsTheChopByOneAndWraps)
 {
-    const struct { int n, chop; float deltaY; int expected; } cases[] = {
-        { 16, 3, 1.0f, 4 }, { 16, 3, -1.0f, 2 }, { 16, 3, 0.0f, 2 }, { 16, 3, 0.01f, 4 }, { 16, 3, 7.5f, 4 },
-        { 16, 0, -1.0f, 15 }, { 8, 15, 1.0f, 0 }, { 8, 15, -1.0f, 6 }, { 8, 7, 1.0f, 0 },
+    const struct
+    {
+        int n, chop;
+        float deltaY;
+        int expected;
+    } cases[] = {
+        { 16, 3, 1.0f, 4 },   { 16, 3, -1.0f, 2 }, { 16, 3, 0.0f, 2 },  { 16, 3, 0.01f, 4 }, { 16, 3, 7.5f, 4 },
+        { 16, 0, -1.0f, 15 }, { 8, 15, 1.0f, 0 },  { 8, 15, -1.0f, 6 }, { 8, 7, 1.0f, 0 },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.n) + " steps, chop " + juce::String (c.chop) + ", deltaY " + juce::String (c.deltaY));
+        SCOPED_TRACE (juce::String (c.n) + " steps, chop " + juce::String (c.chop) + ", deltaY "
+                      + juce::String (c.deltaY));
         PanelRig rig;
-        setModel (rig, [&c] (pl::Model& m) { m.numSteps = c.n; m.currentBank = 2; m.banks[2][5].chop = c.chop; });
+        setModel (rig,
+                  [&c] (pl::Model& m)
+                  {
+                      m.numSteps = c.n;
+                      m.currentBank = 2;
+                      m.banks[2][5].chop = c.chop;
+                  });
         const auto before = countsOf (rig);
         editor_testing::wheel (*rig.content, stepPoint (5, c.n), c.deltaY);
         EXPECT_EQ (rig.model().banks[2][5].chop, c.expected);
@@ -185,23 +235,34 @@ TEST (MouseEditing, WheelStepsTheChopByOneAndWraps)
 
 TEST (MouseEditing, PadPressSelectsAndAuditionsActivePadsOnly)
 {
-    const struct { Point p; int n, pad; juce::ModifierKeys mods; } cases[] = {
+    const struct
+    {
+        Point p;
+        int n, pad;
+        juce::ModifierKeys mods;
+    } cases[] = {
         { { 328.0f, 140.0f }, 16, 0, juce::ModifierKeys::leftButtonModifier },
         { { 514.9f, 239.9f }, 16, 0, juce::ModifierKeys::leftButtonModifier },
         { { 515.0f, 180.0f }, 16, -1, juce::ModifierKeys::leftButtonModifier }, // right edge, then the gap
-        { { 527.0f, 140.0f }, 16, 1, juce::ModifierKeys::rightButtonModifier },  // the right button acts alike
+        { { 527.0f, 140.0f }, 16, 1, juce::ModifierKeys::rightButtonModifier }, // the right button acts alike
         { { 400.0f, 240.0f }, 16, -1, juce::ModifierKeys::leftButtonModifier }, // bottom edge
         { { 400.0f, 252.0f }, 16, 4, juce::ModifierKeys::leftButtonModifier },
         { { 1111.9f, 575.9f }, 16, 15, juce::ModifierKeys::leftButtonModifier },
         { { 1112.0f, 500.0f }, 16, -1, juce::ModifierKeys::leftButtonModifier },
         { { 328.0f, 364.0f }, 9, 8, juce::ModifierKeys::leftButtonModifier },
-        { { 328.0f, 364.0f }, 8, -1, juce::ModifierKeys::leftButtonModifier },  // past the step count: dimmed
+        { { 328.0f, 364.0f }, 8, -1, juce::ModifierKeys::leftButtonModifier }, // past the step count: dimmed
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.p.toString() + " with " + juce::String (c.n) + " steps");
         PanelRig rig;
-        setModel (rig, [&c] (pl::Model& m) { m.mode = PlayMode::pads; m.numSteps = c.n; m.selectedPad = 2; });
+        setModel (rig,
+                  [&c] (pl::Model& m)
+                  {
+                      m.mode = PlayMode::pads;
+                      m.numSteps = c.n;
+                      m.selectedPad = 2;
+                  });
         rig.paint();
         const auto before = countsOf (rig);
         editor_testing::press (*rig.content, c.p, c.mods);
@@ -212,7 +273,12 @@ TEST (MouseEditing, PadPressSelectsAndAuditionsActivePadsOnly)
 
     // A dimmed pad is no pad: the press reaches the zones under it.
     PanelRig rig;
-    setModel (rig, [] (pl::Model& m) { m.mode = PlayMode::pads; m.numSteps = 4; });
+    setModel (rig,
+              [] (pl::Model& m)
+              {
+                  m.mode = PlayMode::pads;
+                  m.numSteps = 4;
+              });
     rig.paint();
     int zoneRuns = 0;
     rig.content->addHitZone (padRect (5), [&zoneRuns] (const juce::MouseEvent&) { ++zoneRuns; });

@@ -18,6 +18,13 @@ inline const Rect oneShot (376, 614, 98, 34), gate (480, 614, 98, 34), loop (584
 
 inline void setUp (PlimoProcessor& p, const Edit& edit)
 {
-    p.applyEdit ([&] (pl::Model& m) { m.mode = PlayMode::pads; if (edit) edit (m); }, false);
+    p.applyEdit (
+        [&] (pl::Model& m)
+        {
+            m.mode = PlayMode::pads;
+            if (edit)
+                edit (m);
+        },
+        false);
 }
 } // namespace editor_testing::pads_view

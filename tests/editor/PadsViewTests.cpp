@@ -3,8 +3,8 @@
 // bars of each chop, the hint, and one capture of a real window.
 #include "MessagePump.h"
 #include "PadsViewTestSupport.h"
-#include "PanelRig.h"
 #include "Paint.h"
+#include "PanelRig.h"
 #include "Pixels.h"
 #include "PlimoEditor.h"
 
@@ -18,15 +18,33 @@ using namespace editor_testing::pads_view;
 
 namespace
 {
-juce::String utf8 (const char* s) { return juce::String (juce::CharPointer_UTF8 (s)); }
+juce::String utf8 (const char* s)
+{
+    return juce::String (juce::CharPointer_UTF8 (s));
+}
 
-Rect padArea (int i) { return { 328.0f + 199.0f * (float) (i % 4), 140.0f + 112.0f * (float) (i / 4), 187.0f, 100.0f }; }
-Rect numberArea (int i) { return { padArea (i).getX() + 12, padArea (i).getY() + 8, 30, 24 }; } // clear of the tag
-Rect noteArea (int i) { return { padArea (i).getX() + 137, padArea (i).getY() + 8, 40, 16 }; }
-Rect tagArea (int i) { return { padArea (i).getX() + 44, padArea (i).getY() + 10, 100, 16 }; }
-Rect waveArea (int i) { return { padArea (i).getX() + 12, padArea (i).getY() + 46, 163, 42 }; }
-const char* const noteNames[] = { "C3", "C#3", "D3", "D#3", "E3", "F3", "F#3", "G3",
-                                  "G#3", "A3", "A#3", "B3", "C4", "C#4", "D4", "D#4" };
+Rect padArea (int i)
+{
+    return { 328.0f + 199.0f * (float) (i % 4), 140.0f + 112.0f * (float) (i / 4), 187.0f, 100.0f };
+}
+Rect numberArea (int i)
+{
+    return { padArea (i).getX() + 12, padArea (i).getY() + 8, 30, 24 };
+} // clear of the tag
+Rect noteArea (int i)
+{
+    return { padArea (i).getX() + 137, padArea (i).getY() + 8, 40, 16 };
+}
+Rect tagArea (int i)
+{
+    return { padArea (i).getX() + 44, padArea (i).getY() + 10, 100, 16 };
+}
+Rect waveArea (int i)
+{
+    return { padArea (i).getX() + 12, padArea (i).getY() + 46, 163, 42 };
+}
+const char* const noteNames[] = { "C3",  "C#3", "D3",  "D#3", "E3", "F3",  "F#3", "G3",
+                                  "G#3", "A3",  "A#3", "B3",  "C4", "C#4", "D4",  "D#4" };
 
 // The body of a pad at a row, as its vertical gradient gives it.
 juce::Colour bodyAt (int i, int row, bool hot)
@@ -44,7 +62,10 @@ juce::Colour panelAt (int row)
     return panel.getColourAtPosition (((double) row + 0.5 - 92.0) / 600.0);
 }
 
-juce::Colour ledOf (const juce::Image& image, Rect pill) { return pixelAt (image, (int) pill.getX() + 13, (int) pill.getY() + 17); }
+juce::Colour ledOf (const juce::Image& image, Rect pill)
+{
+    return pixelAt (image, (int) pill.getX() + 13, (int) pill.getY() + 17);
+}
 
 int countPixels (const juce::Image& image, Rect area, const std::function<bool (juce::Colour)>& test)
 {
@@ -55,8 +76,14 @@ int countPixels (const juce::Image& image, Rect area, const std::function<bool (
     return n;
 }
 
-bool reddish (juce::Colour c) { return c.getRed() > 120 && c.getGreen() < 90; }
-bool whitish (juce::Colour c) { return c.getRed() > 150 && c.getGreen() > 150 && c.getBlue() > 150; }
+bool reddish (juce::Colour c)
+{
+    return c.getRed() > 120 && c.getGreen() < 90;
+}
+bool whitish (juce::Colour c)
+{
+    return c.getRed() > 150 && c.getGreen() > 150 && c.getBlue() > 150;
+}
 
 // Two seconds of a decaying tone every quarter second: sixteen clear chops.
 juce::File writeToneFile (const juce::File& file)
@@ -68,7 +95,8 @@ juce::File writeToneFile (const juce::File& file)
             audio.setSample (ch, s, 0.7f * std::exp (-(float) (s % 12000) / 3000.0f) * (float) std::sin (0.03 * s));
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (std::unique_ptr<juce::AudioFormatWriter> writer { juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 2, 16, {}, 0) })
+    if (std::unique_ptr<juce::AudioFormatWriter> writer {
+            juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 2, 16, {}, 0) })
     {
         stream.release(); // the writer owns it now
         writer->writeFromAudioSampleBuffer (audio, 0, length);
@@ -126,22 +154,30 @@ TEST (PadsView, TitleChipNamesAndDimmedPadsFollowTheStepCount)
 
 TEST (PadsView, TagsShowStutterTapeAndPitch)
 {
-    struct Case { int stutter; bool tape; float pitch; const char* tag; };
-    const Case cases[] = { { 1, false, 0.0f, "" },           { 8, true, -12.0f, "x8TAPE-12st" }, { 4, true, 7.0f, "x4TAPE+7st" },
-                           { 1, false, 0.4f, "+0st" },       { 2, false, 0.0f, "x2" },           { 1, true, 0.0f, "TAPE" },
-                           { 1, false, -3.7f, "-3st" },      { 16, false, 24.0f, "x16+24st" } };
-    PanelRig rig;
-    setUp (*rig.processor, [&] (pl::Model& m)
+    struct Case
     {
-        for (int i = 0; i < 8; ++i)
-        {
-            m.pads[(size_t) i].stutter = cases[i].stutter;
-            m.pads[(size_t) i].tapeStop = cases[i].tape;
-            m.pads[(size_t) i].pitch = cases[i].pitch;
-            m.pads[(size_t) i].mute = i == 1; // a muted pad still shows its tag
-            m.pads[(size_t) i].reverse = i == 2;
-        }
-    });
+        int stutter;
+        bool tape;
+        float pitch;
+        const char* tag;
+    };
+    const Case cases[] = { { 1, false, 0.0f, "" },          { 8, true, -12.0f, "x8TAPE-12st" },
+                           { 4, true, 7.0f, "x4TAPE+7st" }, { 1, false, 0.4f, "+0st" },
+                           { 2, false, 0.0f, "x2" },        { 1, true, 0.0f, "TAPE" },
+                           { 1, false, -3.7f, "-3st" },     { 16, false, 24.0f, "x16+24st" } };
+    PanelRig rig;
+    setUp (*rig.processor,
+           [&] (pl::Model& m)
+           {
+               for (int i = 0; i < 8; ++i)
+               {
+                   m.pads[(size_t) i].stutter = cases[i].stutter;
+                   m.pads[(size_t) i].tapeStop = cases[i].tape;
+                   m.pads[(size_t) i].pitch = cases[i].pitch;
+                   m.pads[(size_t) i].mute = i == 1; // a muted pad still shows its tag
+                   m.pads[(size_t) i].reverse = i == 2;
+               }
+           });
     const auto r = rig.paint();
     for (int i = 0; i < 8; ++i)
     {
@@ -167,7 +203,12 @@ TEST (PadsView, TagsShowStutterTapeAndPitch)
 
 TEST (PadsView, MetersMakePadsHot)
 {
-    struct Case { float meter; bool selected, hot; juce::Colour outline; };
+    struct Case
+    {
+        float meter;
+        bool selected, hot;
+        juce::Colour outline;
+    };
     const Case cases[] = {
         { 0.0f, false, false, plui::plateOutline },
         { 0.05f, false, false, plui::plateOutline },
@@ -217,7 +258,8 @@ TEST (PadsView, NotesPlayedThroughProcessBlockLightTheirPads)
             const auto r = rig.paint();
             const bool hot = block == 28;
             expectPad (r.image, k, hot,
-                       k == 0 ? plui::accentRed : (hot ? plui::accentRed.withAlpha (p.padMeters[k].load()) : plui::plateOutline));
+                       k == 0 ? plui::accentRed
+                              : (hot ? plui::accentRed.withAlpha (p.padMeters[k].load()) : plui::plateOutline));
             expectPad (r.image, k == 15 ? 14 : 15, false, plui::plateOutline);
         }
     }
@@ -253,14 +295,32 @@ TEST (PadsView, BarsShowEachChopReversedOrMuted)
     for (size_t b = 0; b < forward.size(); ++b)
         EXPECT_NEAR (backward[forward.size() - 1 - b].getHeight(), forward[b].getHeight(), 1.0e-3f) << b;
 
-    barsOf ([] (pl::Model& m) { m.pads[0] = {}; m.pads[0].mute = true; }, 0, muted);
+    barsOf (
+        [] (pl::Model& m)
+        {
+            m.pads[0] = {};
+            m.pads[0].mute = true;
+        },
+        0, muted);
     EXPECT_EQ (muted, plui::accentRed.withAlpha (0.25f));
-    EXPECT_TRUE (barsOf ([] (pl::Model& m) { m.pads[0] = {}; m.numSteps = 4; }, 4, none).empty());
+    EXPECT_TRUE (barsOf (
+                     [] (pl::Model& m)
+                     {
+                         m.pads[0] = {};
+                         m.numSteps = 4;
+                     },
+                     4, none)
+                     .empty());
 }
 
 TEST (PadsView, PillsSwitchesAndHint)
 {
-    struct Case { bool live, captured, hint; int padMode; bool velocity, choke; };
+    struct Case
+    {
+        bool live, captured, hint;
+        int padMode;
+        bool velocity, choke;
+    };
     const Case cases[] = { { true, false, true, 1, false, true },
                            { true, true, false, 0, true, false },
                            { false, false, false, 2, true, true } };
@@ -268,13 +328,14 @@ TEST (PadsView, PillsSwitchesAndHint)
     {
         SCOPED_TRACE (juce::String ((int) c.live) + (c.captured ? " captured" : ""));
         PanelRig rig;
-        setUp (*rig.processor, [&] (pl::Model& m)
-        {
-            m.live = c.live;
-            m.padMode = (PadMode) c.padMode;
-            m.velocity = c.velocity;
-            m.choke = c.choke;
-        });
+        setUp (*rig.processor,
+               [&] (pl::Model& m)
+               {
+                   m.live = c.live;
+                   m.padMode = (PadMode) c.padMode;
+                   m.velocity = c.velocity;
+                   m.choke = c.choke;
+               });
         rig.processor->loopCaptured.store (c.captured);
         const auto r = rig.paint();
         EXPECT_EQ (r.renderer->textIn (hintArea),
@@ -288,7 +349,8 @@ TEST (PadsView, PillsSwitchesAndHint)
         EXPECT_EQ (r.renderer->textIn (loop), "Loop");
         EXPECT_EQ (r.renderer->textIn (velocity), utf8 ("Fuerza→Vol"));
         EXPECT_EQ (r.renderer->textIn (choke), "Choke(mono)");
-        const auto lit = [&] (Rect pill, bool on) { EXPECT_EQ (ledOf (r.image, pill), on ? plui::accentRed : plui::ledOff); };
+        const auto lit = [&] (Rect pill, bool on)
+        { EXPECT_EQ (ledOf (r.image, pill), on ? plui::accentRed : plui::ledOff); };
         lit (oneShot, c.padMode == 0);
         lit (gate, c.padMode == 1);
         lit (loop, c.padMode == 2);
@@ -306,11 +368,12 @@ TEST (PadsView, RealWindowShowsThePadsPage)
     juce::TemporaryFile temp (".wav");
     PlimoProcessor p;
     ASSERT_TRUE (p.loadFile (writeToneFile (temp.getFile())));
-    setUp (p, [] (pl::Model& m)
-    {
-        m.numSteps = 12;
-        m.selectedPad = 0;
-    });
+    setUp (p,
+           [] (pl::Model& m)
+           {
+               m.numSteps = 12;
+               m.selectedPad = 0;
+           });
     p.padMeters[3].store (1.0f);
 
     PlimoEditor editor (p);
@@ -318,7 +381,8 @@ TEST (PadsView, RealWindowShowsThePadsPage)
     editor.setVisible (true);
     // The refresh timer reads the file's overview.
     ASSERT_TRUE (editor_testing::pumpUntil ([&] { return ! editor.content->peaks.empty(); }, 200));
-    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 900.0f / (float) editor.getHeight());
+    const auto image =
+        editor.createComponentSnapshot (editor.getLocalBounds(), true, 900.0f / (float) editor.getHeight());
     editor.removeFromDesktop();
     ASSERT_EQ (image.getWidth(), 1440);
 
@@ -326,7 +390,8 @@ TEST (PadsView, RealWindowShowsThePadsPage)
     {
         SCOPED_TRACE (i);
         const bool active = i < 12;
-        expectPad (image, i, i == 3, i == 0 ? plui::accentRed : (i == 3 ? plui::accentRed : plui::plateOutline), ! active);
+        expectPad (image, i, i == 3, i == 0 ? plui::accentRed : (i == 3 ? plui::accentRed : plui::plateOutline),
+                   ! active);
         EXPECT_EQ (countPixels (image, numberArea (i), whitish) > 10, active);
         EXPECT_EQ (countPixels (image, waveArea (i), reddish) > 100, active);
         // The gaps right and below of each pad show the panel.
@@ -339,6 +404,8 @@ TEST (PadsView, RealWindowShowsThePadsPage)
     EXPECT_TRUE (editor_testing::isNear (pixelAt (image, 720, 386), panelAt (386), 3));
     EXPECT_EQ (countPixels (image, hintArea, [] (juce::Colour c) { return c.getRed() > 150 && c.getBlue() < 90; }), 0);
     EXPECT_GT (countPixels (image, { 930, 108, 58, 14 }, whitish), 10);
-    for (auto [pill, on] : { std::pair (oneShot, true), { gate, false }, { loop, false }, { velocity, true }, { choke, false } })
-        EXPECT_TRUE (editor_testing::isNear (ledOf (image, pill), on ? plui::accentRed : plui::ledOff, 3)) << pill.toString();
+    for (auto [pill, on] :
+         { std::pair (oneShot, true), { gate, false }, { loop, false }, { velocity, true }, { choke, false } })
+        EXPECT_TRUE (editor_testing::isNear (ledOf (image, pill), on ? plui::accentRed : plui::ledOff, 3))
+            << pill.toString();
 }

@@ -10,7 +10,12 @@ using namespace editor_testing::pads_view;
 
 TEST (PadsView, EveryZoneChangesTheModelWithOneUndoEntry)
 {
-    struct Case { const char* name; juce::Point<float> at; Edit setup, change; }; // null change: no zone hit
+    struct Case
+    {
+        const char* name;
+        juce::Point<float> at;
+        Edit setup, change;
+    }; // null change: no zone hit
     const auto padMode = [] (PadMode mode) { return [mode] (pl::Model& m) { m.padMode = mode; }; };
     const Edit none = [] (pl::Model&) {};
     const Case cases[] = {
@@ -25,7 +30,10 @@ TEST (PadsView, EveryZoneChangesTheModelWithOneUndoEntry)
         { "Fuerza on", velocity.getCentre(), [] (pl::Model& m) { m.velocity = false; },
           [] (pl::Model& m) { m.velocity = true; } },
         { "Choke on", choke.getCentre(), none, [] (pl::Model& m) { m.choke = true; } },
-        { "Choke off", { 1111.5f, 647.5f }, [] (pl::Model& m) { m.choke = true; }, [] (pl::Model& m) { m.choke = false; } },
+        { "Choke off",
+          { 1111.5f, 647.5f },
+          [] (pl::Model& m) { m.choke = true; },
+          [] (pl::Model& m) { m.choke = false; } },
         { "below Choke (outside)", { 1000.0f, 648.0f }, none, nullptr },
         { "MODO label", { 340.0f, 630.0f }, none, nullptr },
         { "between Loop and Fuerza", { 760.0f, 630.0f }, none, nullptr },

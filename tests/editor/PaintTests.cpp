@@ -18,8 +18,10 @@ void expectRect (Rect actual, Rect expected, float tolerance = 1.0e-3f)
 {
     EXPECT_NEAR (actual.getX(), expected.getX(), tolerance) << actual.toString() << " vs " << expected.toString();
     EXPECT_NEAR (actual.getY(), expected.getY(), tolerance) << actual.toString() << " vs " << expected.toString();
-    EXPECT_NEAR (actual.getWidth(), expected.getWidth(), tolerance) << actual.toString() << " vs " << expected.toString();
-    EXPECT_NEAR (actual.getHeight(), expected.getHeight(), tolerance) << actual.toString() << " vs " << expected.toString();
+    EXPECT_NEAR (actual.getWidth(), expected.getWidth(), tolerance)
+        << actual.toString() << " vs " << expected.toString();
+    EXPECT_NEAR (actual.getHeight(), expected.getHeight(), tolerance)
+        << actual.toString() << " vs " << expected.toString();
 }
 
 void expectColour (const FillRecord& f, juce::uint32 argb)
@@ -28,8 +30,8 @@ void expectColour (const FillRecord& f, juce::uint32 argb)
     EXPECT_EQ (f.colour().getARGB(), argb);
 }
 
-void expectGradient (const FillRecord& f, juce::uint32 from, juce::Point<float> p1, juce::uint32 to, juce::Point<float> p2,
-                     bool radial)
+void expectGradient (const FillRecord& f, juce::uint32 from, juce::Point<float> p1, juce::uint32 to,
+                     juce::Point<float> p2, bool radial)
 {
     ASSERT_TRUE (f.isGradient());
     const auto& g = *f.fill.gradient;
@@ -72,10 +74,9 @@ TEST (Paint, DrawTextFontColourAndTracking)
     const Rect area (20, 10, 200, 30);
     const auto line = [&] (float tracking)
     {
-        return paint ([&] (juce::Graphics& g)
-        {
-            plui::drawText (g, "ABCD", area, 9.0f, 1, plui::textGrey, juce::Justification::centredLeft, tracking);
-        });
+        return paint (
+            [&] (juce::Graphics& g)
+            { plui::drawText (g, "ABCD", area, 9.0f, 1, plui::textGrey, juce::Justification::centredLeft, tracking); });
     };
     const auto plain = line (0.0f), tracked = line (1.8f);
     ASSERT_EQ (plain.renderer->text(), "ABCD");
@@ -102,14 +103,19 @@ TEST (Paint, Screw)
         const auto r = paint ([&] (juce::Graphics& g) { plui::drawScrew (g, cx, cy); });
         ASSERT_EQ (r.fills().size(), 2u);
         expectRect (r.fills()[0].bounds, { cx - 4.5f, cy - 4.5f, 9, 9 });
-        expectGradient (r.fills()[0], 0xff8a8f98, { cx - 2, cy - 2 }, plui::pillTop.getARGB(), { cx + 4, cy + 4 }, true);
+        expectGradient (r.fills()[0], 0xff8a8f98, { cx - 2, cy - 2 }, plui::pillTop.getARGB(), { cx + 4, cy + 4 },
+                        true);
         expectHorizontalLine (r.fills()[1], cx - 3, cx + 3, cy, 0x99000000);
     }
 }
 
 TEST (Paint, PanelShapes)
 {
-    struct Case { Rect area; juce::Rectangle<int> rounded; };
+    struct Case
+    {
+        Rect area;
+        juce::Rectangle<int> rounded;
+    };
     const Case cases[] {
         { { 40, 40, 300, 200 }, { 40, 40, 300, 200 } },
         { { 60.4f, 50.6f, 200.3f, 120.7f }, { 60, 51, 200, 121 } },
@@ -136,7 +142,10 @@ TEST (Paint, PanelShapes)
         expectColour (f[body + 1], plui::panelOutline.getARGB());
         expectHorizontalLine (f[body + 2], x + 18, x + w - 18, y + 1.5f, 0x12ffffff);
 
-        const juce::Point<float> screws[] { { x + 12, y + 12 }, { x + w - 12, y + 12 }, { x + 12, y + h - 12 }, { x + w - 12, y + h - 12 } };
+        const juce::Point<float> screws[] { { x + 12, y + 12 },
+                                            { x + w - 12, y + 12 },
+                                            { x + 12, y + h - 12 },
+                                            { x + w - 12, y + h - 12 } };
         for (size_t i = 0; i < 4; ++i)
             expectRect (f[body + 3 + 2 * i].bounds, { screws[i].x - 4.5f, screws[i].y - 4.5f, 9, 9 });
     }
@@ -146,16 +155,22 @@ TEST (Paint, PanelShadowSpreadAndOverlap)
 {
     const juce::Colour grey (0xff808080);
     const auto alone = paint ([] (juce::Graphics& g) { plui::drawPanel (g, { 100, 150, 200, 100 }); }, grey);
-    const auto both = paint ([] (juce::Graphics& g)
-    {
-        plui::drawPanel (g, { 100, 40, 200, 100 });
-        plui::drawPanel (g, { 100, 150, 200, 100 });
-    }, grey);
+    const auto both = paint (
+        [] (juce::Graphics& g)
+        {
+            plui::drawPanel (g, { 100, 40, 200, 100 });
+            plui::drawPanel (g, { 100, 150, 200, 100 });
+        },
+        grey);
 
-    struct Probe { int x, y; bool shaded; };
+    struct Probe
+    {
+        int x, y;
+        bool shaded;
+    };
     const Probe probes[] {
-        { 200, 250 + 16 + 20, true }, { 200, 250 + 60, false }, { 80, 200, true }, { 60, 200, false },
-        { 200, 150 - 3, true }, { 200, 150 - 25, false },
+        { 200, 250 + 16 + 20, true }, { 200, 250 + 60, false }, { 80, 200, true },
+        { 60, 200, false },           { 200, 150 - 3, true },   { 200, 150 - 25, false },
     };
     for (auto& p : probes)
     {
@@ -164,16 +179,20 @@ TEST (Paint, PanelShadowSpreadAndOverlap)
     }
 
     // The later panel's face covers the earlier panel's shadow completely.
-    EXPECT_TRUE (editor_testing::allPixelsNear (both.image, { 120, 165, 160, 70 }, editor_testing::pixelAt (alone.image, 200, 200), 12));
+    EXPECT_TRUE (editor_testing::allPixelsNear (both.image, { 120, 165, 160, 70 },
+                                                editor_testing::pixelAt (alone.image, 200, 200), 12));
     for (int y : { 160, 200, 240 })
         EXPECT_EQ (editor_testing::pixelAt (both.image, 200, y), editor_testing::pixelAt (alone.image, 200, y)) << y;
-    EXPECT_TRUE (editor_testing::isNear (editor_testing::pixelAt (alone.image, 200, 153), juce::Colour (0xff202328), 3));
-    EXPECT_TRUE (editor_testing::isNear (editor_testing::pixelAt (alone.image, 200, 247), juce::Colour (0xff15171b), 3));
+    EXPECT_TRUE (
+        editor_testing::isNear (editor_testing::pixelAt (alone.image, 200, 153), juce::Colour (0xff202328), 3));
+    EXPECT_TRUE (
+        editor_testing::isNear (editor_testing::pixelAt (alone.image, 200, 247), juce::Colour (0xff15171b), 3));
 }
 
 TEST (Paint, Display)
 {
-    for (auto [area, corner] : { std::pair { Rect (20, 20, 140, 40), 10.0f }, std::pair { Rect (10.5f, 30, 60, 20), 4.0f } })
+    for (auto [area, corner] :
+         { std::pair { Rect (20, 20, 140, 40), 10.0f }, std::pair { Rect (10.5f, 30, 60, 20), 4.0f } })
     {
         SCOPED_TRACE (area.toString());
         const auto r = paint ([&, a = area, c = corner] (juce::Graphics& g) { plui::drawDisplay (g, a, c); });
@@ -182,7 +201,8 @@ TEST (Paint, Display)
         expectColour (r.fills()[0], 0xff0a0c0b);
         expectRect (r.fills()[1].bounds, area.expanded (0.5f), 0.01f);
         expectColour (r.fills()[1], 0xff000000);
-        expectHorizontalLine (r.fills()[2], area.getX() + corner, area.getRight() - corner, area.getBottom() + 0.5f, 0x10ffffff);
+        expectHorizontalLine (r.fills()[2], area.getX() + corner, area.getRight() - corner, area.getBottom() + 0.5f,
+                              0x10ffffff);
     }
     const auto r = paint ([] (juce::Graphics& g) { plui::drawDisplay (g, { 20, 20, 140, 40 }, 10); });
     EXPECT_TRUE (editor_testing::allPixelsNear (r.image, { 30, 25, 120, 30 }, juce::Colour (0xff0a0c0b)));
@@ -190,8 +210,15 @@ TEST (Paint, Display)
 
 TEST (Paint, Led)
 {
-    struct Case { bool on; juce::Colour colour; float radius; };
-    const Case cases[] { { true, plui::accentRed, 3 }, { false, plui::accentRed, 3 }, { true, plui::accentCyan, 5.5f } };
+    struct Case
+    {
+        bool on;
+        juce::Colour colour;
+        float radius;
+    };
+    const Case cases[] { { true, plui::accentRed, 3 },
+                         { false, plui::accentRed, 3 },
+                         { true, plui::accentCyan, 5.5f } };
     for (auto& c : cases)
     {
         SCOPED_TRACE (juce::String ((int) c.on) + " " + juce::String (c.radius));
@@ -210,7 +237,13 @@ TEST (Paint, Led)
 
 TEST (Paint, Pill)
 {
-    struct Case { Rect area; const char* text; bool selected, withLed; float textHeight; };
+    struct Case
+    {
+        Rect area;
+        const char* text;
+        bool selected, withLed;
+        float textHeight;
+    };
     const Case cases[] {
         { { 100, 20, 122, 34 }, "Choke (mono)", true, true, 11 },
         { { 100, 20, 80, 30 }, "Mix", false, false, 11 },
@@ -221,7 +254,8 @@ TEST (Paint, Pill)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.text);
-        const auto r = paint ([&] (juce::Graphics& g) { plui::drawPill (g, c.area, c.text, c.selected, accent, c.withLed, c.textHeight); });
+        const auto r = paint ([&] (juce::Graphics& g)
+                              { plui::drawPill (g, c.area, c.text, c.selected, accent, c.withLed, c.textHeight); });
         const auto& f = r.fills();
         ASSERT_EQ (f.size(), 2u + (c.withLed ? (c.selected ? 2u : 1u) : 0u));
         const auto x = c.area.getX(), y = c.area.getY(), w = c.area.getWidth(), h = c.area.getHeight();
@@ -250,8 +284,14 @@ TEST (Paint, Pill)
 
 TEST (Paint, Chip)
 {
-    struct Case { Rect area; const char* text; juce::Colour colour; };
-    const Case cases[] { { { 990, 106, 74, 18 }, "ADELANTE", plui::accentRed }, { { 10, 10, 60, 18 }, "x2", plui::accentCyan } };
+    struct Case
+    {
+        Rect area;
+        const char* text;
+        juce::Colour colour;
+    };
+    const Case cases[] { { { 990, 106, 74, 18 }, "ADELANTE", plui::accentRed },
+                         { { 10, 10, 60, 18 }, "x2", plui::accentCyan } };
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.text);
@@ -268,7 +308,8 @@ TEST (Paint, Chip)
             EXPECT_FLOAT_EQ (g.height, 9.0f);
             EXPECT_NEAR (g.font.getExtraKerningFactor(), 0.5f / 9.0f, 1.0e-6f);
         }
-        EXPECT_NEAR (r.glyphs().front().baseline.x + plui::textWidth (c.text, 9, 2, 0.5f) / 2, c.area.getCentreX(), 1.0e-3f);
+        EXPECT_NEAR (r.glyphs().front().baseline.x + plui::textWidth (c.text, 9, 2, 0.5f) / 2, c.area.getCentreX(),
+                     1.0e-3f);
     }
 }
 
@@ -317,15 +358,42 @@ TEST (Paint, Bars)
     for (int i = 0; i < 10; ++i)
         ramp.push_back ((float) i);
 
-    struct Case { const char* name; Rect area; std::vector<float> peaks; float from, to; bool reversed;
-                  int bars; float width; float firstHeight, lastHeight; };
+    struct Case
+    {
+        const char* name;
+        Rect area;
+        std::vector<float> peaks;
+        float from, to;
+        bool reversed;
+        int bars;
+        float width;
+        float firstHeight, lastHeight;
+    };
     const Case cases[] {
         { "narrow strip keeps 8 bars", { 10, 10, 20, 10 }, one, 0, 1, false, 8, 1.5f, 9.2f, 9.2f },
         { "300 wide gives 100 bars", { 0, 50, 300, 40 }, one, 0, 1, false, 100, 2.0f, 36.8f, 36.8f },
         { "silence draws minimum bars", { 0, 0, 60, 20 }, { 0, 0, 0 }, 0, 1, false, 20, 2.0f, 1.5f, 1.5f },
         // bar 0 reads peak 5, bar 7 peak 9 (of 9): heights 20 * sqrt (5 / 9) * 0.92 and 18.4
-        { "stretch of a ramp", { 0, 0, 24, 20 }, ramp, 0.5f, 1, false, 8, 2.0f, 20 * std::sqrt (5.0f / 9.0f) * 0.92f, 18.4f },
-        { "reversed ramp", { 0, 0, 24, 20 }, ramp, 0.5f, 1, true, 8, 2.0f, 18.4f, 20 * std::sqrt (5.0f / 9.0f) * 0.92f },
+        { "stretch of a ramp",
+          { 0, 0, 24, 20 },
+          ramp,
+          0.5f,
+          1,
+          false,
+          8,
+          2.0f,
+          20 * std::sqrt (5.0f / 9.0f) * 0.92f,
+          18.4f },
+        { "reversed ramp",
+          { 0, 0, 24, 20 },
+          ramp,
+          0.5f,
+          1,
+          true,
+          8,
+          2.0f,
+          18.4f,
+          20 * std::sqrt (5.0f / 9.0f) * 0.92f },
         { "from = to draws nothing", { 0, 0, 60, 20 }, one, 0.5f, 0.5f, false, 0, 0, 0, 0 },
         { "from above to draws nothing", { 0, 0, 60, 20 }, one, 0.7f, 0.2f, false, 0, 0, 0, 0 },
         { "no peaks draws nothing", { 0, 0, 60, 20 }, {}, 0, 1, false, 0, 0, 0, 0 },
@@ -333,7 +401,8 @@ TEST (Paint, Bars)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto r = paint ([&] (juce::Graphics& g) { plui::drawBars (g, c.area, c.peaks, c.from, c.to, c.reversed, plui::accentCyan); });
+        const auto r = paint ([&] (juce::Graphics& g)
+                              { plui::drawBars (g, c.area, c.peaks, c.from, c.to, c.reversed, plui::accentCyan); });
         if (c.bars == 0)
         {
             EXPECT_TRUE (r.fills().empty());
@@ -346,7 +415,8 @@ TEST (Paint, Bars)
         const auto cy = c.area.getCentreY();
         for (int i = 0; i < c.bars; ++i)
         {
-            EXPECT_NEAR (bars[(size_t) i].getX(), c.area.getX() + c.area.getWidth() * (float) i / (float) c.bars, 1.0e-3f);
+            EXPECT_NEAR (bars[(size_t) i].getX(), c.area.getX() + c.area.getWidth() * (float) i / (float) c.bars,
+                         1.0e-3f);
             EXPECT_NEAR (bars[(size_t) i].getWidth(), c.width, 1.0e-3f);
             EXPECT_NEAR (bars[(size_t) i].getCentreY(), cy, 1.0e-3f);
         }
@@ -355,9 +425,16 @@ TEST (Paint, Bars)
     }
 
     // Reversed shows the same bars back to front.
-    const auto forward = paint ([&] (juce::Graphics& g) { plui::drawBars (g, { 0, 0, 60, 20 }, ramp, 0.1f, 0.9f, false, plui::accentRed); });
-    const auto backward = paint ([&] (juce::Graphics& g) { plui::drawBars (g, { 0, 0, 60, 20 }, ramp, 0.1f, 0.9f, true, plui::accentRed); });
-    const auto a = editor_testing::subPathBounds (forward.fills()[0].path), b = editor_testing::subPathBounds (backward.fills()[0].path);
+    const auto forward = paint (
+        [&] (juce::Graphics& g) {
+            plui::drawBars (g, { 0, 0, 60, 20 }, ramp, 0.1f, 0.9f, false, plui::accentRed);
+        });
+    const auto backward = paint (
+        [&] (juce::Graphics& g) {
+            plui::drawBars (g, { 0, 0, 60, 20 }, ramp, 0.1f, 0.9f, true, plui::accentRed);
+        });
+    const auto a = editor_testing::subPathBounds (forward.fills()[0].path),
+               b = editor_testing::subPathBounds (backward.fills()[0].path);
     ASSERT_EQ (a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i)
         EXPECT_NEAR (a[i].getHeight(), b[a.size() - 1 - i].getHeight(), 1.0e-4f) << i;

@@ -20,13 +20,15 @@ juce::MouseEvent mouseEventAt (juce::Component& target, juce::Point<float> posit
                                juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1,
                                juce::Point<float> downPosition = { -1.0f, -1.0f }); // [message thread]
 
-void press (juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
+void press (juce::Component& target, juce::Point<float> at,
+            juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
 void drag (juce::Component& target, juce::Point<float> from, juce::Point<float> to,
            juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
 void release (juce::Component& target, juce::Point<float> from, juce::Point<float> at,
               juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
 // Press and release at one point (a click).
-void click (juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
+void click (juce::Component& target, juce::Point<float> at,
+            juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
 // What JUCE delivers for a double click: press, release, press, release, then the double click.
 void doubleClick (juce::Component& target, juce::Point<float> at);
 void wheel (juce::Component& target, juce::Point<float> at, float deltaY, float deltaX = 0.0f);
@@ -47,23 +49,26 @@ struct PanelRig
     // calls); the paint a window gets, through that picture, must give the same pixels.
     Recording paint();
 
-    int undoCount() { return processor->readModel ([this] (const pl::Model&) { return (int) processor->edits.undoStack.size(); }); }
+    int undoCount()
+    {
+        return processor->readModel ([this] (const pl::Model&) { return (int) processor->edits.undoStack.size(); });
+    }
     int generation() const { return processor->snapshotGeneration.load(); }
     pl::Model model() { return processor->modelCopy(); }
 
     std::unique_ptr<PlimoProcessor> processor;
     std::unique_ptr<plui::Content> content;
 
-    std::vector<juce::StringArray> dragged;                  // external drags started
-    std::vector<juce::File> revealed;                        // files shown in the file browser
-    std::vector<MenuCall> menus;                             // menus shown (not displayed)
+    std::vector<juce::StringArray> dragged; // external drags started
+    std::vector<juce::File> revealed;       // files shown in the file browser
+    std::vector<MenuCall> menus;            // menus shown (not displayed)
     struct ChooserCall
     {
         juce::String title, patterns;
         int flags = 0;
         std::function<void (const juce::FileChooser&)> done;
     };
-    std::vector<ChooserCall> choosers;                       // file choosers launched (not shown)
-    std::vector<juce::Rectangle<int>> repaints;              // areas asked for (empty = whole panel)
+    std::vector<ChooserCall> choosers;          // file choosers launched (not shown)
+    std::vector<juce::Rectangle<int>> repaints; // areas asked for (empty = whole panel)
 };
 } // namespace editor_testing

@@ -17,7 +17,8 @@ bool isNear (juce::Colour a, juce::Colour b, int tolerance)
            && close (a.getBlue(), b.getBlue());
 }
 
-testing::AssertionResult allPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+testing::AssertionResult allPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,
+                                        int tolerance)
 {
     int off = 0;
     juce::String first;
@@ -48,8 +49,8 @@ int countPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::
 testing::AssertionResult imagesNear (const juce::Image& a, const juce::Image& b, int tolerance, int allowedOff)
 {
     if (a.getBounds() != b.getBounds())
-        return testing::AssertionFailure() << "the sizes differ: " << a.getBounds().toString() << " and "
-                                           << b.getBounds().toString();
+        return testing::AssertionFailure()
+               << "the sizes differ: " << a.getBounds().toString() << " and " << b.getBounds().toString();
 
     // Whole rows first: most of them are equal byte for byte.
     const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
@@ -58,7 +59,8 @@ testing::AssertionResult imagesNear (const juce::Image& a, const juce::Image& b,
     for (int y = 0; y < a.getHeight(); ++y)
     {
         if (da.pixelFormat == db.pixelFormat
-            && std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) == 0)
+            && std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride))
+                   == 0)
             continue;
         for (int x = 0; x < a.getWidth(); ++x)
         {

@@ -15,10 +15,12 @@ bool isNear (juce::Colour a, juce::Colour b, int tolerance = 0); // [message thr
 testing::AssertionResult allPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,
                                         int tolerance = 0); // [message thread]
 
-int countPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 0); // [message thread]
+int countPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,
+                     int tolerance = 0); // [message thread]
 
 // The smallest rectangle holding every pixel that is not near the colour (empty when none is).
-juce::Rectangle<int> boundsOfPixelsNotNear (const juce::Image& image, juce::Colour colour, int tolerance = 0); // [message thread]
+juce::Rectangle<int> boundsOfPixelsNotNear (const juce::Image& image, juce::Colour colour,
+                                            int tolerance = 0); // [message thread]
 
 // Two images of one size alike: no more than allowedOff pixels with a channel off by more than
 // tolerance. Names how many are, the largest difference and the first such pixel.

@@ -28,7 +28,8 @@ juce::FillType RecordingRenderer::currentFillInDesign() const
     return fill;
 }
 
-void RecordingRenderer::recordFill (FillRecord::Kind kind, const juce::Path& userShape, const juce::AffineTransform& extra)
+void RecordingRenderer::recordFill (FillRecord::Kind kind, const juce::Path& userShape,
+                                    const juce::AffineTransform& extra)
 {
     FillRecord r;
     r.kind = kind;
@@ -159,19 +160,30 @@ std::vector<juce::Rectangle<float>> subPathBounds (const juce::Path& path)
         using E = juce::Path::Iterator::PathElementType;
         switch (i.elementType)
         {
-            case E::startNewSubPath: flush(); current.startNewSubPath (i.x1, i.y1); break;
-            case E::lineTo: current.lineTo (i.x1, i.y1); break;
-            case E::quadraticTo: current.quadraticTo (i.x1, i.y1, i.x2, i.y2); break;
-            case E::cubicTo: current.cubicTo (i.x1, i.y1, i.x2, i.y2, i.x3, i.y3); break;
-            case E::closePath: current.closeSubPath(); break;
+            case E::startNewSubPath:
+                flush();
+                current.startNewSubPath (i.x1, i.y1);
+                break;
+            case E::lineTo:
+                current.lineTo (i.x1, i.y1);
+                break;
+            case E::quadraticTo:
+                current.quadraticTo (i.x1, i.y1, i.x2, i.y2);
+                break;
+            case E::cubicTo:
+                current.cubicTo (i.x1, i.y1, i.x2, i.y2, i.x3, i.y3);
+                break;
+            case E::closePath:
+                current.closeSubPath();
+                break;
         }
     }
     flush();
     return result;
 }
 
-Recording record (int designWidth, int designHeight, const std::function<void (juce::Graphics&)>& paint,
-                  float scale, juce::Colour background)
+Recording record (int designWidth, int designHeight, const std::function<void (juce::Graphics&)>& paint, float scale,
+                  juce::Colour background)
 {
     Recording r;
     r.image = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) designWidth * scale),

@@ -11,12 +11,12 @@ namespace editor_testing
 // One glyph as drawn. Whitespace never reaches the renderer, so recorded texts have no spaces.
 struct GlyphRecord
 {
-    juce::juce_wchar codePoint = 0; // typefaces made from memory use the code point as glyph number
-    juce::Point<float> baseline;    // left end of the glyph on its baseline, design coordinates
-    juce::Rectangle<float> box;     // advance width by font height, design coordinates
-    float height = 0.0f;            // font height in design units
-    juce::FillType fill;            // the fill it was drawn in (gradient points in design coordinates)
-    juce::Font font;                // the font as the renderer got it
+    juce::juce_wchar codePoint = 0;           // typefaces made from memory use the code point as glyph number
+    juce::Point<float> baseline;              // left end of the glyph on its baseline, design coordinates
+    juce::Rectangle<float> box;               // advance width by font height, design coordinates
+    float height = 0.0f;                      // font height in design units
+    juce::FillType fill;                      // the fill it was drawn in (gradient points in design coordinates)
+    juce::Font font;                          // the font as the renderer got it
     juce::String typefaceName, typefaceStyle; // of the typeface object that drew it
 
     juce::Colour colour() const { return fill.colour; }
@@ -25,7 +25,13 @@ struct GlyphRecord
 // One filled shape as drawn.
 struct FillRecord
 {
-    enum class Kind { rectangle, path, line, image };
+    enum class Kind
+    {
+        rectangle,
+        path,
+        line,
+        image
+    };
 
     Kind kind = Kind::rectangle;
     juce::Rectangle<float> bounds; // design coordinates
@@ -48,7 +54,7 @@ public:
 
     // The code points of the glyphs whose box centre lies inside the area, in drawing order.
     juce::String textIn (juce::Rectangle<float> designArea) const; // [message thread]
-    juce::String text() const; // every glyph drawn [message thread]
+    juce::String text() const;                                     // every glyph drawn [message thread]
 
     // The glyphs whose box centre lies inside the area.
     std::vector<GlyphRecord> glyphsIn (juce::Rectangle<float> designArea) const; // [message thread]

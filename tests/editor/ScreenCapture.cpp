@@ -22,8 +22,8 @@ juce::Image captureScreen (juce::Rectangle<int> area)
         return {};
 
     juce::Image result;
-    if (XImage* grab = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned) area.getWidth(),
-                                  (unsigned) area.getHeight(), AllPlanes, ZPixmap))
+    if (XImage* grab = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                  (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap))
     {
         result = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
         const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
@@ -31,8 +31,9 @@ juce::Image captureScreen (juce::Rectangle<int> area)
             for (int x = 0; x < area.getWidth(); ++x)
             {
                 const auto p = XGetPixel (grab, x, y);
-                pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
-                                                           (juce::uint8) (p & 0xff)));
+                pixels.setPixelColour (x, y,
+                                       juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
+                                                     (juce::uint8) (p & 0xff)));
             }
         XDestroyImage (grab);
     }

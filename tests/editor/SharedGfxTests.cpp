@@ -19,9 +19,15 @@ juce::Typeface::Ptr storedTypeface (int weight)
 
 TEST (SharedGfx, WeightChoosesTheFace)
 {
-    struct Case { float height; int weight; const char* style; int face; };
+    struct Case
+    {
+        float height;
+        int weight;
+        const char* style;
+        int face;
+    };
     const Case cases[] {
-        { 12.0f, 2, "Bold", 2 }, { 12.0f, 7, "Bold", 2 }, { 9.0f, 0, "Regular", 0 },
+        { 12.0f, 2, "Bold", 2 },    { 12.0f, 7, "Bold", 2 },  { 9.0f, 0, "Regular", 0 },
         { 9.0f, -1, "Regular", 0 }, { 9.0f, 1, "Medium", 1 }, { 36.0f, 2, "Bold", 2 },
     };
     for (auto& c : cases)
@@ -64,12 +70,14 @@ TEST (SharedGfx, RecreatedAfterDeletionAndOldFontsStillDraw)
     EXPECT_EQ (after.getTypefaceStyle(), "Bold");
 
     // The font from the deleted store keeps its typeface and still puts ink down.
-    const auto r = editor_testing::record (120, 40, [&] (juce::Graphics& g)
-    {
-        g.setFont (before);
-        g.setColour (juce::Colours::white);
-        g.drawText ("PLIMO", juce::Rectangle<float> (0, 0, 120, 40), juce::Justification::centred);
-    });
+    const auto r = editor_testing::record (120, 40,
+                                           [&] (juce::Graphics& g)
+                                           {
+                                               g.setFont (before);
+                                               g.setColour (juce::Colours::white);
+                                               g.drawText ("PLIMO", juce::Rectangle<float> (0, 0, 120, 40),
+                                                           juce::Justification::centred);
+                                           });
     ASSERT_EQ (r.renderer->text(), "PLIMO");
     EXPECT_EQ (r.glyphs()[0].font.getTypefacePtr(), oldBold);
     EXPECT_GT (editor_testing::countPixelsNear (r.image, r.image.getBounds(), juce::Colours::white, 40), 20);

@@ -17,7 +17,10 @@ namespace
 const juce::String listedSymbols = juce::String (juce::CharPointer_UTF8 ("→◂▸◎↶▾●◄❄♪♬▮"));
 const juce::juce_wchar padlock = kelv::padlockCodePoint;
 
-juce::String utf8 (const char* s) { return juce::String (juce::CharPointer_UTF8 (s)); }
+juce::String utf8 (const char* s)
+{
+    return juce::String (juce::CharPointer_UTF8 (s));
+}
 
 juce::String withoutSpacesAndPadlocks (const juce::String& s)
 {
@@ -57,13 +60,19 @@ TEST (SymbolText, EachCodePointGoesToATypefaceThatHasIt)
 TEST (SymbolText, PlainTextIsPlacedExactlyAsJuceDoes)
 {
     using J = juce::Justification;
-    struct Case { const char* text; juce::Rectangle<float> area; int justification; float kerning; };
+    struct Case
+    {
+        const char* text;
+        juce::Rectangle<float> area;
+        int justification;
+        float kerning;
+    };
     const Case cases[] {
         { "GENERAR", { 10, 5, 128, 40 }, J::centred, 0.0f },
         { "ESTILO", { 654, 25, 50, 40 }, J::centredLeft, 1.5f / 9.0f },
         { "BPM DAW", { 20.5f, 3.25f, 52, 40 }, J::centredRight, 0.0f },
-        { "Perreo Stutter 01", { 0, 0, 60, 20 }, J::centredLeft, 0.0f },    // curtailed
-        { "Vocal Chops Lentos", { 0, 0, 70, 30 }, J::centred, 0.2f },      // curtailed, tracked
+        { "Perreo Stutter 01", { 0, 0, 60, 20 }, J::centredLeft, 0.0f }, // curtailed
+        { "Vocal Chops Lentos", { 0, 0, 70, 30 }, J::centred, 0.2f },    // curtailed, tracked
         { "P01", { 414, 25, 40, 40 }, J::topLeft, 0.0f },
         { "AUTO", { 1150, 25, 40, 40 }, J::bottomRight, 0.1f },
     };
@@ -74,15 +83,16 @@ TEST (SymbolText, PlainTextIsPlacedExactlyAsJuceDoes)
         font.setExtraKerningFactor (c.kerning);
         const auto paint = [&] (bool ours)
         {
-            return record (1440, 80, [&] (juce::Graphics& g)
-            {
-                g.setFont (font);
-                g.setColour (juce::Colours::white);
-                if (ours)
-                    kelv::drawText (g, c.text, c.area, J (c.justification));
-                else
-                    g.drawText (c.text, c.area, J (c.justification), false);
-            });
+            return record (1440, 80,
+                           [&] (juce::Graphics& g)
+                           {
+                               g.setFont (font);
+                               g.setColour (juce::Colours::white);
+                               if (ours)
+                                   kelv::drawText (g, c.text, c.area, J (c.justification));
+                               else
+                                   g.drawText (c.text, c.area, J (c.justification), false);
+                           });
         };
         const auto juceLine = paint (false), ourLine = paint (true);
         ASSERT_EQ (ourLine.renderer->text(), juceLine.renderer->text());
@@ -97,7 +107,11 @@ TEST (SymbolText, PlainTextIsPlacedExactlyAsJuceDoes)
 
 TEST (SymbolText, FittedTextMatchesJuceForPlainText)
 {
-    struct Case { const char* text; int width; };
+    struct Case
+    {
+        const char* text;
+        int width;
+    };
     const Case cases[] { { "Reggaetón", 200 }, { "Abrir carpeta de exportación", 150 }, { "PRESETS DE FABRICA", 60 } };
     for (auto& c : cases)
     {
@@ -105,22 +119,24 @@ TEST (SymbolText, FittedTextMatchesJuceForPlainText)
         const juce::Rectangle<int> area (12, 0, c.width, 24);
         const auto paint = [&] (bool ours)
         {
-            return record (300, 30, [&] (juce::Graphics& g)
-            {
-                g.setFont (SharedGfx::font (14.0f, 0));
-                g.setColour (juce::Colours::white);
-                if (ours)
-                    kelv::drawFittedText (g, utf8 (c.text), area, juce::Justification::centredLeft);
-                else
-                    g.drawFittedText (utf8 (c.text), area, juce::Justification::centredLeft, 1);
-            });
+            return record (300, 30,
+                           [&] (juce::Graphics& g)
+                           {
+                               g.setFont (SharedGfx::font (14.0f, 0));
+                               g.setColour (juce::Colours::white);
+                               if (ours)
+                                   kelv::drawFittedText (g, utf8 (c.text), area, juce::Justification::centredLeft);
+                               else
+                                   g.drawFittedText (utf8 (c.text), area, juce::Justification::centredLeft, 1);
+                           });
         };
         const auto juceLine = paint (false), ourLine = paint (true);
         ASSERT_EQ (ourLine.renderer->text(), juceLine.renderer->text());
         for (size_t i = 0; i < ourLine.glyphs().size(); ++i)
         {
             EXPECT_NEAR (ourLine.glyphs()[i].baseline.x, juceLine.glyphs()[i].baseline.x, 1.0e-3f) << i;
-            EXPECT_NEAR (ourLine.glyphs()[i].font.getHorizontalScale(), juceLine.glyphs()[i].font.getHorizontalScale(), 1.0e-4f);
+            EXPECT_NEAR (ourLine.glyphs()[i].font.getHorizontalScale(), juceLine.glyphs()[i].font.getHorizontalScale(),
+                         1.0e-4f);
         }
     }
 }
@@ -141,10 +157,10 @@ TEST (SymbolText, NoSymbolIsDrawnAsAMissingGlyphBox)
         {
             SCOPED_TRACE (text + " weight " + juce::String (weight));
             const juce::Rectangle<float> area (10, 10, 300, 40);
-            const auto r = record (320, 60, [&] (juce::Graphics& g)
-            {
-                plui::drawText (g, text, area, 18.0f, weight, ink, juce::Justification::centred, 0.0f);
-            });
+            const auto r =
+                record (320, 60,
+                        [&] (juce::Graphics& g)
+                        { plui::drawText (g, text, area, 18.0f, weight, ink, juce::Justification::centred, 0.0f); });
 
             // The strings stay as given: every character but the padlock is a glyph, in order.
             EXPECT_EQ (r.renderer->text(), withoutSpacesAndPadlocks (text));
@@ -180,10 +196,11 @@ TEST (SymbolText, MixedLineKeepsOrderBaselineJustificationAndTracking)
     const juce::Rectangle<float> area (790, 25, 128, 40);
     const auto line = [&] (float tracking)
     {
-        return record (1000, 80, [&] (juce::Graphics& g)
-        {
-            plui::drawText (g, text, area, 12.0f, 2, juce::Colours::white, juce::Justification::centred, tracking);
-        });
+        return record (1000, 80,
+                       [&] (juce::Graphics& g) {
+                           plui::drawText (g, text, area, 12.0f, 2, juce::Colours::white, juce::Justification::centred,
+                                           tracking);
+                       });
     };
     const auto plain = line (0.0f), tracked = line (2.0f);
     const auto& glyphs = tracked.glyphs();
@@ -212,14 +229,18 @@ TEST (SymbolText, MixedLineKeepsOrderBaselineJustificationAndTracking)
 
 TEST (SymbolText, PadlockInkIsInTheTextColour)
 {
-    const auto r = record (40, 40, [&] (juce::Graphics& g)
-    {
-        plui::drawText (g, utf8 ("🔒"), { 0, 0, 40, 40 }, 30.0f, 2, juce::Colours::white, juce::Justification::centred, 0.0f);
-    });
+    const auto r = record (40, 40,
+                           [&] (juce::Graphics& g)
+                           {
+                               plui::drawText (g, utf8 ("🔒"), { 0, 0, 40, 40 }, 30.0f, 2, juce::Colours::white,
+                                               juce::Justification::centred, 0.0f);
+                           });
     ASSERT_EQ (r.fills().size(), 1u);
     const auto lock = r.fills()[0].bounds;
     EXPECT_NEAR (lock.getCentreX(), 20.0f, 0.5f);
     // Solid white inside the body, nothing far outside the shape.
-    EXPECT_TRUE (editor_testing::allPixelsNear (r.image, { 14, (int) lock.getBottom() - 5, 12, 3 }, juce::Colours::white));
-    EXPECT_EQ (editor_testing::countPixelsNear (r.image, { 0, 0, 40, (int) lock.getY() - 1 }, juce::Colours::black), 40 * ((int) lock.getY() - 1));
+    EXPECT_TRUE (
+        editor_testing::allPixelsNear (r.image, { 14, (int) lock.getBottom() - 5, 12, 3 }, juce::Colours::white));
+    EXPECT_EQ (editor_testing::countPixelsNear (r.image, { 0, 0, 40, (int) lock.getY() - 1 }, juce::Colours::black),
+               40 * ((int) lock.getY() - 1));
 }

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
     world = new World();
     world->folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                        .getChildFile ("plimo-state-fuzz-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+                        .getChildFile ("plimo-state-fuzz-"
+                                       + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
     world->folder.createDirectory();
     world->wav = writeWav (world->folder.getChildFile ("Loop 96BPM.wav"), 6000, 8000.0);
 
@@ -58,25 +59,29 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     require (p.loadFile (world->wav), "cannot load the test file");
 
     // The base state: every field away from its default.
-    p.applyEdit ([] (pl::Model& m) {
-        m.mode = PlayMode::sequencer;
-        m.division = 2;
-        m.numSteps = 12;
-        m.currentBank = 1;
-        m.padMode = PadMode::gate;
-        m.banks[1][3] = { 5, true, false, true, false, true, 4, -7.0f, 0.4f, -6.0f, 0.5f };
-        m.pads[2] = { 9, false, true, false, false, false, 2, 12.0f, 0.8f, 3.0f, -0.7f };
-        m.choke = true;
-        m.style = 3;
-        m.seed = 4711;
-        m.autoKey = false;
-        m.keyRoot = 2;
-        m.presetName = "Base & <state>";
-        m.selectedStep = 3;
-        m.selectedPad = 9;
-    }, false);
+    p.applyEdit (
+        [] (pl::Model& m)
+        {
+            m.mode = PlayMode::sequencer;
+            m.division = 2;
+            m.numSteps = 12;
+            m.currentBank = 1;
+            m.padMode = PadMode::gate;
+            m.banks[1][3] = { 5, true, false, true, false, true, 4, -7.0f, 0.4f, -6.0f, 0.5f };
+            m.pads[2] = { 9, false, true, false, false, false, 2, 12.0f, 0.8f, 3.0f, -0.7f };
+            m.choke = true;
+            m.style = 3;
+            m.seed = 4711;
+            m.autoKey = false;
+            m.keyRoot = 2;
+            m.presetName = "Base & <state>";
+            m.selectedStep = 3;
+            m.selectedPad = 9;
+        },
+        false);
     p.getStateInformation (world->baseState);
-    world->baseXml = juce::AudioProcessor::getXmlFromBinary (world->baseState.getData(), (int) world->baseState.getSize());
+    world->baseXml =
+        juce::AudioProcessor::getXmlFromBinary (world->baseState.getData(), (int) world->baseState.getSize());
     require (world->baseXml != nullptr, "base state does not parse");
 
     // Without the path, restoring the base does not reload the file every time; the
@@ -105,7 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     checkSavedState (p);
 
     // Render the restored pattern and pads from the loaded file.
-    p.applyEdit ([] (pl::Model& m) { m.live = false; m.mode = PlayMode::sequencer; }, false);
+    p.applyEdit (
+        [] (pl::Model& m)
+        {
+            m.live = false;
+            m.mode = PlayMode::sequencer;
+        },
+        false);
     processAndCheck (p, false);
     p.applyEdit ([] (pl::Model& m) { m.mode = PlayMode::pads; }, false);
     processAndCheck (p, true);

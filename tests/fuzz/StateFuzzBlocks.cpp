@@ -29,10 +29,35 @@ juce::MemoryBlock blockFromText (const std::string& text)
 // and bank texts that are long, short or full of non-numbers.
 juce::String hostileValue (Input& in)
 {
-    static const char* const fixed[] = { "0", "1", "-1", "16", "17", "2147483647", "-2147483648", "2147483648",
-                                         "99999999999999999999", "-99999999999", "abc", "", " 7x", "nan", "inf",
-                                         "-inf", "1e39", "-1e39", "1e-45", "0x10", "true", "YES", "no",
-                                         "\xc3\x91", "  ", ";", ",", ";;;;;;;;;;;;;;;;;;;;;;;;", ",,,,,,,,,,,," };
+    static const char* const fixed[] = { "0",
+                                         "1",
+                                         "-1",
+                                         "16",
+                                         "17",
+                                         "2147483647",
+                                         "-2147483648",
+                                         "2147483648",
+                                         "99999999999999999999",
+                                         "-99999999999",
+                                         "abc",
+                                         "",
+                                         " 7x",
+                                         "nan",
+                                         "inf",
+                                         "-inf",
+                                         "1e39",
+                                         "-1e39",
+                                         "1e-45",
+                                         "0x10",
+                                         "true",
+                                         "YES",
+                                         "no",
+                                         "\xc3\x91",
+                                         "  ",
+                                         ";",
+                                         ",",
+                                         ";;;;;;;;;;;;;;;;;;;;;;;;",
+                                         ",,,,,,,,,,,," };
     const int kind = in.below (8);
     switch (kind)
     {
@@ -83,18 +108,30 @@ juce::String hostilePath (Input& in)
 {
     switch (in.below (12))
     {
-        case 0: return world->wav.getFullPathName();
-        case 1: return "loop.wav";
-        case 2: return "./loop.wav";
-        case 3: return "C:\\Users\\someone\\loop.wav";
-        case 4: return "\\\\server\\share\\loop.wav";
-        case 5: return "~/loop.wav";
-        case 6: return "~nobody/loop.wav";
-        case 7: return "/" + juce::String::repeatedString ("d/", 3000) + "x.wav";
-        case 8: return world->folder.getFullPathName(); // a folder, not a file
-        case 9: return world->folder.getChildFile ("missing.wav").getFullPathName();
-        case 10: return "/dev/null";
-        default: return in.text (80);
+        case 0:
+            return world->wav.getFullPathName();
+        case 1:
+            return "loop.wav";
+        case 2:
+            return "./loop.wav";
+        case 3:
+            return "C:\\Users\\someone\\loop.wav";
+        case 4:
+            return "\\\\server\\share\\loop.wav";
+        case 5:
+            return "~/loop.wav";
+        case 6:
+            return "~nobody/loop.wav";
+        case 7:
+            return "/" + juce::String::repeatedString ("d/", 3000) + "x.wav";
+        case 8:
+            return world->folder.getFullPathName(); // a folder, not a file
+        case 9:
+            return world->folder.getChildFile ("missing.wav").getFullPathName();
+        case 10:
+            return "/dev/null";
+        default:
+            return in.text (80);
     }
 }
 
@@ -208,7 +245,8 @@ juce::MemoryBlock buildBlock (Input& in)
                 case 0:
                 {
                     juce::XmlElement root (*world->baseXml);
-                    modelElement (root)->setAttribute ("preset", juce::String::repeatedString ("p", (1 << 20) + in.below (4096)));
+                    modelElement (root)->setAttribute ("preset",
+                                                       juce::String::repeatedString ("p", (1 << 20) + in.below (4096)));
                     return blockFromXml (root);
                 }
                 case 1:

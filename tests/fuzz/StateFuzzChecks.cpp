@@ -8,14 +8,16 @@ namespace state_fuzz
 {
 namespace
 {
-const char* const parameterIds[9] = { "fade", "swing", "human", "density", "mix", "afinar", "espacio", "salida", "bypass" };
+const char* const parameterIds[9] = { "fade",   "swing",   "human",  "density", "mix",
+                                      "afinar", "espacio", "salida", "bypass" };
 
 void checkBank (const pl::Bank& bank)
 {
     for (const auto& s : bank)
     {
         require (s.chop >= 0 && s.chop <= 15 && s.stutter >= 1 && s.stutter <= 8, "step index out of range");
-        require (std::isfinite (s.pitch) && std::isfinite (s.filter) && std::isfinite (s.volume), "step value not finite");
+        require (std::isfinite (s.pitch) && std::isfinite (s.filter) && std::isfinite (s.volume),
+                 "step value not finite");
         require (s.pan >= -1.0f && s.pan <= 1.0f, "step pan out of range");
     }
 }
@@ -51,11 +53,15 @@ void checkSavedState (PlimoProcessor& p)
 void checkModel (const PlimoProcessor& p)
 {
     const auto& m = p.model();
-    require ((int) m.mode >= 0 && (int) m.mode <= 1 && m.division >= 0 && m.division <= 6, "mode or division out of range");
-    require (m.numSteps >= 4 && m.numSteps <= 16 && m.currentBank >= 0 && m.currentBank <= 3, "steps or bank out of range");
-    require ((int) m.padMode >= 0 && (int) m.padMode <= 2 && m.style >= 0 && m.style <= 7, "pad mode or style out of range");
+    require ((int) m.mode >= 0 && (int) m.mode <= 1 && m.division >= 0 && m.division <= 6,
+             "mode or division out of range");
+    require (m.numSteps >= 4 && m.numSteps <= 16 && m.currentBank >= 0 && m.currentBank <= 3,
+             "steps or bank out of range");
+    require ((int) m.padMode >= 0 && (int) m.padMode <= 2 && m.style >= 0 && m.style <= 7,
+             "pad mode or style out of range");
     require (m.keyRoot >= 0 && m.keyRoot <= 11, "key root out of range");
-    require (m.selectedStep >= 0 && m.selectedStep <= 15 && m.selectedPad >= 0 && m.selectedPad <= 15, "selection out of range");
+    require (m.selectedStep >= 0 && m.selectedStep <= 15 && m.selectedPad >= 0 && m.selectedPad <= 15,
+             "selection out of range");
     for (const auto& bank : m.banks)
         checkBank (bank);
     checkBank (m.pads);

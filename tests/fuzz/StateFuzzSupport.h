@@ -22,9 +22,9 @@ inline void require (bool condition, const char* what)
         fail (what);
 }
 
-inline const char* const modelKeys[24] = { "mode", "div", "steps", "v0", "v1", "v2", "v3", "cur",
-                                           "pads", "pmode", "vel", "choke", "style", "seed", "kauto", "kroot",
-                                           "kmin", "tune", "live", "freeze", "file", "preset", "sel", "selp" };
+inline const char* const modelKeys[24] = { "mode", "div",   "steps", "v0",     "v1",    "v2",     "v3",    "cur",
+                                           "pads", "pmode", "vel",   "choke",  "style", "seed",   "kauto", "kroot",
+                                           "kmin", "tune",  "live",  "freeze", "file",  "preset", "sel",   "selp" };
 
 // Reads the fuzz input as a stream of small choices; past its end it gives zeros.
 struct Input
@@ -67,7 +67,10 @@ inline juce::MemoryBlock blockFromXml (const juce::XmlElement& xml)
     return block;
 }
 
-inline juce::XmlElement* modelElement (juce::XmlElement& root) { return root.getChildByName ("PLIMO"); }
+inline juce::XmlElement* modelElement (juce::XmlElement& root)
+{
+    return root.getChildByName ("PLIMO");
+}
 
 // The state block an input describes; its first byte picks how it is built.
 juce::MemoryBlock buildBlock (Input& in);

@@ -1,6 +1,6 @@
 // Host test entry point: a private HOME, and JUCE's message manager as a host has it.
-#include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 #include <cstdlib>
 

@@ -97,7 +97,8 @@ TEST (HostVst3, BypassPassesAudioAndTravelsWithTheState)
                     buffer.setSample (ch, i, 0.4f * std::sin (0.013f * (float) (block * 512 + i)));
             a->processBlock (buffer, midi);
             for (int i = 0; i < 512; ++i)
-                worst = std::max (worst, std::abs (buffer.getSample (0, i) - 0.4f * std::sin (0.013f * (float) (block * 512 + i))));
+                worst = std::max (
+                    worst, std::abs (buffer.getSample (0, i) - 0.4f * std::sin (0.013f * (float) (block * 512 + i))));
         }
         return worst;
     };
@@ -131,9 +132,9 @@ TEST (HostVst3, DamagedStatesNeverCrashTheHost)
 
     // The trailer's size field, from nothing to far past the chunk.
     const auto total = (uint64_t) chunk.getSize();
-    for (uint64_t size : { (uint64_t) 0, (uint64_t) 1, (uint64_t) 7, total / 2, total - 24, total - 23, total - 22, total,
-                           total + 1, (uint64_t) 1 << 31, ((uint64_t) 1 << 32) + 5, (uint64_t) 1 << 62, ~(uint64_t) 0,
-                           ~(uint64_t) 0 - 23 })
+    for (uint64_t size :
+         { (uint64_t) 0, (uint64_t) 1, (uint64_t) 7, total / 2, total - 24, total - 23, total - 22, total, total + 1,
+           (uint64_t) 1 << 31, ((uint64_t) 1 << 32) + 5, (uint64_t) 1 << 62, ~(uint64_t) 0, ~(uint64_t) 0 - 23 })
         damaged.push_back (withTrailerSize (chunk, size));
 
     // The magic alone, or behind a bare size field.

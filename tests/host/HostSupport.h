@@ -1,8 +1,8 @@
 #pragma once
 
 // What the host-side tests share: the built module, loaded as a DAW loads it.
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace host_support
 {

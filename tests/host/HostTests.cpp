@@ -5,7 +5,6 @@
 
 using namespace host_support;
 
-
 TEST (HostVst3, DescribesItselfAsTheModule)
 {
     Vst3Module module;
@@ -30,7 +29,7 @@ TEST (HostVst3, ParametersWithTheirDefaultTexts)
     EXPECT_FALSE (instance->producesMidi());
 
     const std::pair<const char*, const char*> expected[] = {
-        { "Fade", "4.0 ms" }, { "Swing", "0 %" },   { "Humano", "25 %" }, { "Densidad", "60 %" },
+        { "Fade", "4.0 ms" }, { "Swing", "0 %" },    { "Humano", "25 %" },  { "Densidad", "60 %" },
         { "Mix", "100 %" },   { "Afinar", "100 %" }, { "Espacio", "15 %" }, { "Salida", "0.0 dB" },
     };
     const auto& params = instance->getParameters();

@@ -33,11 +33,13 @@ juce::String stepModeStateWithoutSource()
     PlimoProcessor::Options options;
     options.standalone = true;
     PlimoProcessor processor (std::move (options));
-    processor.applyEdit ([] (pl::Model& m)
-    {
-        m.mode = PlayMode::sequencer;
-        m.live = false;
-    }, false);
+    processor.applyEdit (
+        [] (pl::Model& m)
+        {
+            m.mode = PlayMode::sequencer;
+            m.live = false;
+        },
+        false);
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     return state.toBase64Encoding();
@@ -124,8 +126,8 @@ protected:
                                                folder + "/standalone.log");
         probe = std::make_unique<JackProbe> (toneHz, toneLevel);
         ASSERT_TRUE (probe->isOpen());
-        ASSERT_TRUE (probe->waitForPorts ({ plimo + ":in_1", plimo + ":in_2", plimo + ":out_1", plimo + ":out_2" }, 20.0,
-                                          [this] { return program->isRunning(); }))
+        ASSERT_TRUE (probe->waitForPorts ({ plimo + ":in_1", plimo + ":in_2", plimo + ":out_1", plimo + ":out_2" },
+                                          20.0, [this] { return program->isRunning(); }))
             << "PLIMO's JACK ports did not appear";
     }
 

@@ -1,8 +1,8 @@
 #include "JackTestServer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +18,10 @@ Clock::time_point after (double seconds)
     return Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (seconds));
 }
 
-void nap() { std::this_thread::sleep_for (std::chrono::milliseconds (20)); }
+void nap()
+{
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+}
 
 // libjack reports every failed connection attempt on stderr; the tests report their own.
 void quiet (const char*) {}
@@ -37,11 +40,28 @@ JackTestServer::JackTestServer (const std::string& folder) : name ("plimo-test-"
     // (64 MB unless enlarged) holds. -w: the dummy backend's
     // pause between cycles, which it does not derive from the period (-p) by itself.
     const std::string cycleMicroseconds = std::to_string (blockSize * 1000000 / sampleRate);
-    server = std::make_unique<TestChild> (
-        std::vector<std::string> { "jackd", "--no-realtime", "-S", "-t", "5000", "--port-max", "128", "-n", name,
-                                   "-d", "dummy", "-r", std::to_string (sampleRate), "-p", std::to_string (blockSize),
-                                   "-w", cycleMicroseconds, "-C", "2", "-P", "2" },
-        folder + "/jackd.log");
+    server = std::make_unique<TestChild> (std::vector<std::string> { "jackd",
+                                                                     "--no-realtime",
+                                                                     "-S",
+                                                                     "-t",
+                                                                     "5000",
+                                                                     "--port-max",
+                                                                     "128",
+                                                                     "-n",
+                                                                     name,
+                                                                     "-d",
+                                                                     "dummy",
+                                                                     "-r",
+                                                                     std::to_string (sampleRate),
+                                                                     "-p",
+                                                                     std::to_string (blockSize),
+                                                                     "-w",
+                                                                     cycleMicroseconds,
+                                                                     "-C",
+                                                                     "2",
+                                                                     "-P",
+                                                                     "2" },
+                                          folder + "/jackd.log");
 
     const auto deadline = after (10.0);
     while (server->isRunning() && Clock::now() < deadline)

@@ -48,7 +48,8 @@ public:
     std::string name() const;
 
     // Waits until every named port exists (or, with keepWaiting false, gives up early).
-    bool waitForPorts (const std::vector<std::string>& ports, double timeoutSeconds, const std::function<bool()>& keepWaiting);
+    bool waitForPorts (const std::vector<std::string>& ports, double timeoutSeconds,
+                       const std::function<bool()>& keepWaiting);
     // Connects two ports, trying again while their clients are not active yet (JUCE
     // registers its ports some time before it activates its client).
     bool connect (const std::string& source, const std::string& destination, double timeoutSeconds);
@@ -64,8 +65,8 @@ private:
     jack_client_t* client = nullptr;
     jack_port_t* tone[2] {};
     jack_port_t* hear[2] {};
-    double phase = 0.0;                  // [jack]
-    std::vector<float> recorded[2];      // allocated once, filled from the start by each recording
+    double phase = 0.0;             // [jack]
+    std::vector<float> recorded[2]; // allocated once, filled from the start by each recording
     std::atomic<int> wanted { 0 }, done { 0 };
-    std::mutex recording;                // a recording's start and end against the callback
+    std::mutex recording; // a recording's start and end against the callback
 };

@@ -21,15 +21,16 @@ int main (int argc, char** argv)
     // Without an application object JUCE treats this process as a plug-in and a real
     // window under a bare X server ends the process; a factory that is never called makes
     // it a standalone application, as the standalone program is.
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     juce::ScopedJuceInitialiser_GUI juce;
 
     int result = 1;
-    std::thread tests ([&result]
-    {
-        result = RUN_ALL_TESTS();
-        juce::MessageManager::getInstance()->stopDispatchLoop();
-    });
+    std::thread tests (
+        [&result]
+        {
+            result = RUN_ALL_TESTS();
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        });
     juce::MessageManager::getInstance()->runDispatchLoop();
     tests.join();
 

@@ -100,8 +100,12 @@ TEST (StandaloneWindow, StartsWithTheInputOffAndOffersTheFeedbackGuard)
 
     // The device plays on both outputs (JACK may report its second connection a moment
     // later, through the message thread).
-    ASSERT_TRUE (eventually ([&] { return app.device() != nullptr && app.device()->isPlaying()
-                                          && app.device()->getActiveOutputChannels().countNumberOfSetBits() == 2; }));
+    ASSERT_TRUE (eventually (
+        [&]
+        {
+            return app.device() != nullptr && app.device()->isPlaying()
+                   && app.device()->getActiveOutputChannels().countNumberOfSetBits() == 2;
+        }));
     {
         const juce::MessageManagerLock lock;
         // Nothing is captured: "Entrada" is off and no input channel is open, though the
@@ -135,7 +139,8 @@ TEST (StandaloneWindow, StartsWithTheInputOffAndOffersTheFeedbackGuard)
     }
 
     // "Entrada" comes on with them...
-    EXPECT_TRUE (eventually ([&] { return processor.getBus (true, 0)->isEnabled() && processor.getTotalNumInputChannels() == 2; }));
+    EXPECT_TRUE (eventually (
+        [&] { return processor.getBus (true, 0)->isEnabled() && processor.getTotalNumInputChannels() == 2; }));
 
     // ...and unticking the guard unmutes the holder's input.
     const juce::MessageManagerLock lock;

@@ -13,7 +13,10 @@ struct Reader
     size_t size;
 
     bool has (size_t offset, size_t bytes) const noexcept { return offset <= size && bytes <= size - offset; }
-    juce::uint32 u16 (size_t at) const noexcept { return has (at, 2) ? (juce::uint32) ((data[at] << 8) | data[at + 1]) : 0u; }
+    juce::uint32 u16 (size_t at) const noexcept
+    {
+        return has (at, 2) ? (juce::uint32) ((data[at] << 8) | data[at + 1]) : 0u;
+    }
     juce::uint32 u32 (size_t at) const noexcept { return has (at, 4) ? (u16 (at) << 16) | u16 (at + 2) : 0u; }
 };
 

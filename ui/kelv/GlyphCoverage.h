@@ -19,7 +19,7 @@ public:
     GlyphCoverage (const void* fontData, size_t numBytes); // [message thread]
 
     bool contains (juce::juce_wchar codePoint) const noexcept; // [message thread]
-    bool isEmpty() const noexcept { return ranges.empty(); } // [message thread]
+    bool isEmpty() const noexcept { return ranges.empty(); }   // [message thread]
 
 private:
     // Sorted, non-overlapping inclusive ranges [first, last].

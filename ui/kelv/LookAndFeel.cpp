@@ -64,10 +64,10 @@ void LookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rec
                     juce::Justification::bottomLeft);
 }
 
-void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                                     bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
-                                     const juce::String& shortcutKeyText, const juce::Drawable* icon,
-                                     const juce::Colour* textColour)
+void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                     bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                     const juce::String& text, const juce::String& shortcutKeyText,
+                                     const juce::Drawable* icon, const juce::Colour* textColour)
 {
     // V4 draws everything but the text: highlight, tick or icon, sub-menu arrow, shortcut.
     juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, {},

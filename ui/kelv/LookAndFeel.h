@@ -15,7 +15,7 @@ public:
     void setupColours(); // [message thread]
 
     void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override; // [message thread]
-    juce::Font getPopupMenuFont() override; // [message thread]
+    juce::Font getPopupMenuFont() override;                                           // [message thread]
 
     // JUCE's version boldens the font, which drops the typeface for a system font: this one
     // keeps Poppins by taking the Bold face at the menu font's height.

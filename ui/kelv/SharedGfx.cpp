@@ -70,10 +70,10 @@ juce::Typeface::Ptr SharedGfx::symbolTypeface()
 
 const GlyphCoverage* SharedGfx::coverageFor (const juce::Font& f) const
 {
-    const std::pair<const juce::Typeface*, const GlyphCoverage*> ours[] {
-        { regular.get(), &regularGlyphs }, { medium.get(), &mediumGlyphs },
-        { bold.get(), &boldGlyphs }, { symbols.get(), &symbolGlyphs }
-    };
+    const std::pair<const juce::Typeface*, const GlyphCoverage*> ours[] { { regular.get(), &regularGlyphs },
+                                                                          { medium.get(), &mediumGlyphs },
+                                                                          { bold.get(), &boldGlyphs },
+                                                                          { symbols.get(), &symbolGlyphs } };
 
     const auto* typeface = f.getTypefacePtr().get();
     for (auto& [t, coverage] : ours)

@@ -14,7 +14,7 @@ namespace kelv
 class SharedGfx : public juce::DeletedAtShutdown
 {
 public:
-    SharedGfx(); // [message thread] (made by getInstance)
+    SharedGfx();           // [message thread] (made by getInstance)
     ~SharedGfx() override; // [message thread]
 
     // Poppins at the height; weight 2 or more Bold, 1 Medium, anything else Regular.

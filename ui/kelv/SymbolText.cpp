@@ -74,13 +74,15 @@ TextLine arrangeLine (const juce::Font& font, const juce::String& text, float x,
 
         if (source == GlyphSource::padlock)
         {
-            const auto width = (padlockAdvance + font.getExtraKerningFactor()) * font.getHeight() * font.getHorizontalScale();
+            const auto width =
+                (padlockAdvance + font.getExtraKerningFactor()) * font.getHeight() * font.getHorizontalScale();
             for (auto c = runStart; c != next; ++c)
             {
                 if (cursor + width > maxWidth + 1.0f)
                     return line;
                 line.padlocks.push_back (line.glyphs.getNumGlyphs());
-                line.glyphs.addGlyph ({ font, padlockCodePoint, (int) padlockCodePoint, x + cursor, baselineY, width, false });
+                line.glyphs.addGlyph (
+                    { font, padlockCodePoint, (int) padlockCodePoint, x + cursor, baselineY, width, false });
                 cursor += width;
             }
             continue;
@@ -102,7 +104,8 @@ TextLine arrangeLine (const juce::Font& font, const juce::String& text, float x,
             if (right > maxWidth + 1.0f) // JUCE's own curtailing rule
                 return line;
             const auto character = c.getAndAdvance();
-            line.glyphs.addGlyph ({ runFont, character, glyphNumbers[i], x + left, baselineY, right - left, isSpace (character) });
+            line.glyphs.addGlyph (
+                { runFont, character, glyphNumbers[i], x + left, baselineY, right - left, isSpace (character) });
         }
         cursor += offsets.isEmpty() ? 0.0f : offsets.getLast();
     }
@@ -162,7 +165,8 @@ void drawLine (juce::Graphics& g, const TextLine& line)
         if (nextLock < line.padlocks.size() && line.padlocks[nextLock] == i)
         {
             ++nextLock;
-            locks.addPath (padlockPath (pg.getLeft(), pg.getBaselineY(), pg.getRight() - pg.getLeft(), pg.getBounds().getHeight()));
+            locks.addPath (padlockPath (pg.getLeft(), pg.getBaselineY(), pg.getRight() - pg.getLeft(),
+                                        pg.getBounds().getHeight()));
         }
         else
         {
@@ -173,18 +177,20 @@ void drawLine (juce::Graphics& g, const TextLine& line)
     g.fillPath (locks);
 }
 
-void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification)
+void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+               juce::Justification justification)
 {
     if (text.isEmpty() || ! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
         return;
 
     auto line = arrangeLine (g.getCurrentFont(), text, 0.0f, 0.0f, area.getWidth());
-    line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                               justification);
+    line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(),
+                               area.getHeight(), justification);
     drawLine (g, line);
 }
 
-void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Justification justification)
+void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                     juce::Justification justification)
 {
     if (text.isEmpty() || area.isEmpty() || ! g.clipRegionIntersects (area))
         return;

@@ -41,7 +41,7 @@ struct TextLine
 // The line laid out from x on the baseline; glyphs whose right edge passes x + maxWidth + 1
 // are left out together with the rest of the line, as JUCE curtails a line.
 TextLine arrangeLine (const juce::Font& font, const juce::String& text, float x, float baselineY,
-                                    float maxWidth = std::numeric_limits<float>::max()); // [message thread]
+                      float maxWidth = std::numeric_limits<float>::max()); // [message thread]
 
 // The advance width of the whole line (tracking included), like juce::Font::getStringWidthFloat.
 float stringWidth (const juce::Font& font, const juce::String& text); // [message thread]
