@@ -33,7 +33,7 @@ TEST (HostVst3, ParametersWithTheirDefaultTexts)
         { "Mix", "100 %" },   { "Afinar", "100 %" }, { "Espacio", "15 %" }, { "Salida", "0.0 dB" },
     };
     const auto& params = instance->getParameters();
-    ASSERT_EQ (params.size(), 9); // the eight of our own and the wrapper's Bypass
+    ASSERT_EQ (params.size(), 9); // the eight and Bypass
     for (int i = 0; i < 8; ++i)
     {
         EXPECT_EQ (params[i]->getName (100), expected[i].first);
