@@ -18,6 +18,40 @@ using namespace analysis_detail;
 
 namespace
 {
+// The frame's difference function sum_k (x[k] - x[k + t])^2 over k < window, for the lags
+// first ... first + lanes - 1 at once. Each lag keeps its own float sum, added to in the
+// order of k exactly as a loop over one lag would, so the values are those of that loop;
+// running the lags side by side only lets the compiler put them in vector lanes.
+template <size_t lanes>
+void differenceLags (const float* x, int window, int first, float* out)
+{
+    float sums[lanes] {};
+    for (int k = 0; k < window; ++k)
+    {
+        const float here = x[k];
+        const float* later = x + k + first;
+        for (size_t j = 0; j < lanes; ++j)
+        {
+            const float delta = here - later[j];
+            sums[j] += delta * delta;
+        }
+    }
+
+    std::copy (sums, sums + lanes, out);
+}
+
+// The difference function for the lags 1 ... maxLag into diff[1 ... maxLag].
+void differenceFunction (const float* x, int window, int maxLag, float* diff)
+{
+    int t = 1;
+    for (; t + 32 - 1 <= maxLag; t += 32)
+        differenceLags<32> (x, window, t, diff + t);
+    for (; t + 8 - 1 <= maxLag; t += 8)
+        differenceLags<8> (x, window, t, diff + t);
+    for (; t <= maxLag; ++t)
+        differenceLags<1> (x, window, t, diff + t);
+}
+
 // Where the lowest point of the frame's difference function lies, to a fraction of a
 // sample, given the whole lag t at the bottom of its dip. A whole lag is off by up to
 // half a sample, some 50 cents near 1 kHz.
@@ -97,18 +131,14 @@ double estimateFramePitch (const float* samples, int count, double sampleRate)
     if (maxLag <= minLag)
         return -1.0;
 
+    // The differences first, then each scaled in place by the mean of those up to its lag.
     std::vector<float> d ((size_t) maxLag + 2, 1.0f);
-    float runningSum = 0.0f;
+    differenceFunction (samples, window, maxLag, d.data());
 
+    float runningSum = 0.0f;
     for (int t = 1; t <= maxLag; ++t)
     {
-        float diff = 0.0f;
-        for (int k = 0; k < window; ++k)
-        {
-            const float delta = samples[k] - samples[k + t];
-            diff += delta * delta;
-        }
-
+        const float diff = d[(size_t) t];
         runningSum += diff;
         d[(size_t) t] = runningSum > 0.0f ? ((float) t * diff) / runningSum : 1.0f;
     }
