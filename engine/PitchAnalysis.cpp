@@ -40,7 +40,9 @@ void differenceLags (const float* x, int window, int first, float* out)
     std::copy (sums, sums + lanes, out);
 }
 
-// The difference function for the lags 1 ... maxLag into diff[1 ... maxLag].
+// The difference function for the lags 1 ... maxLag into diff[1 ... maxLag]: 32 lags at a
+// time, then the few left over in ever smaller groups (a lag on its own is the slowest,
+// its one sum waiting on each addition).
 void differenceFunction (const float* x, int window, int maxLag, float* diff)
 {
     int t = 1;
@@ -48,7 +50,17 @@ void differenceFunction (const float* x, int window, int maxLag, float* diff)
         differenceLags<32> (x, window, t, diff + t);
     for (; t + 8 - 1 <= maxLag; t += 8)
         differenceLags<8> (x, window, t, diff + t);
-    for (; t <= maxLag; ++t)
+    if (t + 4 - 1 <= maxLag)
+    {
+        differenceLags<4> (x, window, t, diff + t);
+        t += 4;
+    }
+    if (t + 2 - 1 <= maxLag)
+    {
+        differenceLags<2> (x, window, t, diff + t);
+        t += 2;
+    }
+    if (t <= maxLag)
         differenceLags<1> (x, window, t, diff + t);
 }
 
@@ -74,18 +86,10 @@ double refinedLag (const float* samples, int count, int window, int t)
         smooth[(size_t) i] = (at (i - 2) + 4.0f * at (i - 1) + 6.0f * at (i) + 4.0f * at (i + 1) + at (i + 2)) / 16.0f;
     }
 
+    float sums[5];
+    differenceLags<5> (smooth.data(), window, t - 2, sums);
     double y[5];
-    for (int j = 0; j < 5; ++j)
-    {
-        const float* delayed = smooth.data() + (t - 2 + j);
-        float sum = 0.0f;
-        for (int k = 0; k < window; ++k)
-        {
-            const float delta = smooth[(size_t) k] - delayed[k];
-            sum += delta * delta;
-        }
-        y[j] = sum;
-    }
+    std::copy (sums, sums + 5, y);
 
     // The parabola first: no upward curve, no refinement.
     const double curvature = y[1] - 2.0 * y[2] + y[3];
