@@ -18,6 +18,52 @@ using namespace analysis_detail;
 
 namespace
 {
+// The frame's difference function sum_k (x[k] - x[k + t])^2 over k < window, for the lags
+// first ... first + lanes - 1 at once. Each lag keeps its own float sum, added to in the
+// order of k exactly as a loop over one lag would, so the values are those of that loop;
+// running the lags side by side only lets the compiler put them in vector lanes.
+template <size_t lanes>
+void differenceLags (const float* x, int window, int first, float* out)
+{
+    float sums[lanes] {};
+    for (int k = 0; k < window; ++k)
+    {
+        const float here = x[k];
+        const float* later = x + k + first;
+        for (size_t j = 0; j < lanes; ++j)
+        {
+            const float delta = here - later[j];
+            sums[j] += delta * delta;
+        }
+    }
+
+    std::copy (sums, sums + lanes, out);
+}
+
+// The difference function for the lags 1 ... maxLag into diff[1 ... maxLag]: 32 lags at a
+// time, then the few left over in ever smaller groups (a lag on its own is the slowest,
+// its one sum waiting on each addition).
+void differenceFunction (const float* x, int window, int maxLag, float* diff)
+{
+    int t = 1;
+    for (; t + 32 - 1 <= maxLag; t += 32)
+        differenceLags<32> (x, window, t, diff + t);
+    for (; t + 8 - 1 <= maxLag; t += 8)
+        differenceLags<8> (x, window, t, diff + t);
+    if (t + 4 - 1 <= maxLag)
+    {
+        differenceLags<4> (x, window, t, diff + t);
+        t += 4;
+    }
+    if (t + 2 - 1 <= maxLag)
+    {
+        differenceLags<2> (x, window, t, diff + t);
+        t += 2;
+    }
+    if (t <= maxLag)
+        differenceLags<1> (x, window, t, diff + t);
+}
+
 // Where the lowest point of the frame's difference function lies, to a fraction of a
 // sample, given the whole lag t at the bottom of its dip. A whole lag is off by up to
 // half a sample, some 50 cents near 1 kHz.
@@ -40,18 +86,10 @@ double refinedLag (const float* samples, int count, int window, int t)
         smooth[(size_t) i] = (at (i - 2) + 4.0f * at (i - 1) + 6.0f * at (i) + 4.0f * at (i + 1) + at (i + 2)) / 16.0f;
     }
 
+    float sums[5];
+    differenceLags<5> (smooth.data(), window, t - 2, sums);
     double y[5];
-    for (int j = 0; j < 5; ++j)
-    {
-        const float* delayed = smooth.data() + (t - 2 + j);
-        float sum = 0.0f;
-        for (int k = 0; k < window; ++k)
-        {
-            const float delta = smooth[(size_t) k] - delayed[k];
-            sum += delta * delta;
-        }
-        y[j] = sum;
-    }
+    std::copy (sums, sums + 5, y);
 
     // The parabola first: no upward curve, no refinement.
     const double curvature = y[1] - 2.0 * y[2] + y[3];
@@ -97,18 +135,14 @@ double estimateFramePitch (const float* samples, int count, double sampleRate)
     if (maxLag <= minLag)
         return -1.0;
 
+    // The differences first, then each scaled in place by the mean of those up to its lag.
     std::vector<float> d ((size_t) maxLag + 2, 1.0f);
-    float runningSum = 0.0f;
+    differenceFunction (samples, window, maxLag, d.data());
 
+    float runningSum = 0.0f;
     for (int t = 1; t <= maxLag; ++t)
     {
-        float diff = 0.0f;
-        for (int k = 0; k < window; ++k)
-        {
-            const float delta = samples[k] - samples[k + t];
-            diff += delta * delta;
-        }
-
+        const float diff = d[(size_t) t];
         runningSum += diff;
         d[(size_t) t] = runningSum > 0.0f ? ((float) t * diff) / runningSum : 1.0f;
     }
