@@ -110,7 +110,7 @@ double refinedLag (const float* samples, int count, int window, int t)
         const double slope = a1 + u * (2.0 * a2 + u * (3.0 * a3 + u * 4.0 * a4));
         const double bend = 2.0 * a2 + u * (6.0 * a3 + u * 12.0 * a4);
         if (! (bend > 0.0))
-            break;   // keep the last estimate: the quartic has no bottom here
+            break; // keep the last estimate: the quartic has no bottom here
         u = std::clamp (u - slope / bend, -1.0, 1.0);
     }
 
@@ -225,7 +225,7 @@ double estimateSamplePitch (const float* samples, int count, double sampleRate, 
             pitches.push_back (p);
 
         if (start > numMeans - frameLength - hop)
-            break;   // next start would be past the end; also keeps start + hop from overflowing
+            break; // next start would be past the end; also keeps start + hop from overflowing
     }
 
     const int kept = (int) pitches.size();
@@ -269,7 +269,7 @@ float nearestScaleOffset (double midiNote, int root, bool minor)
             continue;
 
         const double offset = (double) note - midiNote;
-        if (std::abs (best) > std::abs (offset))   // strict: on a tie the lower note stays
+        if (std::abs (best) > std::abs (offset)) // strict: on a tie the lower note stays
             best = offset;
     }
 
