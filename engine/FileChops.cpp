@@ -31,7 +31,7 @@ double fileTempo (int n, double rate, double nameBpm, float hostBpm)
 // the whole-buffer routines give.
 struct MonoAnalysis
 {
-    std::vector<float> mono;
+    std::unique_ptr<float[]> mono; // left uninitialised until mixed: clearing it first would cost a pass
     double chroma[12] {};
     std::vector<float> energies; // empty when the audio is too short for onsets
     float lowest = 0.0f, highest = 0.0f;
@@ -50,8 +50,8 @@ void mixAndAnalyse (MonoAnalysis& out, const juce::AudioBuffer<float>& audio, in
         out.energies.resize ((size_t) ((n - 1) / onsetFrame));
     const int numOnsetFrames = (int) out.energies.size();
 
-    // The vector grows block by block, so that clearing its new memory happens in the cache.
-    out.mono.reserve ((size_t) n);
+    out.mono.reset (new float[(size_t) n]);
+    float* m = out.mono.get();
     // A buffer without channels mixes to silence.
     std::vector<float> silence;
     if (audio.getNumChannels() < 1)
@@ -62,8 +62,6 @@ void mixAndAnalyse (MonoAnalysis& out, const juce::AudioBuffer<float>& audio, in
     for (int from = 0; from < n; from += block)
     {
         const int to = from + juce::jmin (block, n - from);
-        out.mono.resize ((size_t) to);
-        float* m = out.mono.data();
         for (int i = from; i < to; ++i)
             m[i] = (left[i] + right[i]) * 0.5f;
 
@@ -93,7 +91,7 @@ int startOfAudio (const MonoAnalysis& a, int n, double rate)
     // range.
     const float peak = juce::jmax (0.0f, -a.lowest, a.highest);
     const float threshold = peak * 0.01f;
-    const float* mono = a.mono.data();
+    const float* mono = a.mono.get();
 
     int first = n - 1;
     for (int i = 0; i < n - 1; ++i)
@@ -120,7 +118,7 @@ void layOutFileChops (ChopView& view, MonoAnalysis& a, int n, double rate, doubl
 
     // A file's transient chops last until the next onset found, at most four steps.
     const std::vector<int> onsets = a.energies.empty()
-                                        ? detectTransients (a.mono.data(), n, rate, (int) model.numSteps)
+                                        ? detectTransients (a.mono.get(), n, rate, (int) model.numSteps)
                                         : transientsFromEnergies (std::move (a.energies), rate, (int) model.numSteps);
     const int count = (int) onsets.size();
     int starts[pl::maxSteps];
@@ -133,7 +131,7 @@ void layOutFileChops (ChopView& view, MonoAnalysis& a, int n, double rate, doubl
 // with automatic key off).
 void tuneFileChops (FileChops& result, const MonoAnalysis& a, int n, double rate, const pl::Model& model)
 {
-    const float* m = a.mono.data();
+    const float* m = a.mono.get();
     int root = pl::defaultKeyRoot;
     bool minor = pl::defaultKeyMinor;
     result.keyFound = estimateKey (a.chroma, root, minor);
