@@ -46,87 +46,109 @@ CentredProfile centre (const double (&profile)[12]) noexcept
 } // namespace
 
 //==============================================================================
+struct ChromaFrames::State
+{
+    static constexpr int order = 12;
+    static constexpr int size = frameSize;
+    static_assert (size == 1 << order);
+
+    explicit State (double sampleRate)
+        : fft (order), window ((size_t) size), buffer ((size_t) size * 2), power ((size_t) size / 2)
+    {
+        // The pitch class each bin votes for. Bins 3 to 2046 may vote, those from 150 Hz
+        // to 4 kHz do: one run of bins, from lo to hi, empty when the rate leaves none.
+        for (int i = 3; i <= size / 2 - 2; ++i)
+        {
+            const double f = i * sampleRate / 4096.0;
+            if (! (f >= 150.0 && f <= 4000.0))
+                continue;
+            const int note = (int) std::nearbyint (12.0 * std::log2 (f / 440.0) + 69.0);
+            pitchClass[i] = ((note % 12) + 12) % 12;
+            lo = std::min (lo, i);
+            hi = std::max (hi, i);
+        }
+
+        for (int i = 0; i < size; ++i)
+            window[(size_t) i] = 0.5f - 0.5f * std::cos ((float) i * 6.2831855f / (float) (size - 1));
+    }
+
+    // One transform for all the frames: making one plans it (FFTW's planner, which JUCE
+    // serialises between threads), running it only reads the plan. FFTW picks its code by
+    // the processor's vector units, so the spectrum's last bits agree between builds on
+    // one machine, not between machines.
+    const juce::dsp::FFT fft;
+    int pitchClass[size / 2] {};
+    int lo = size / 2, hi = -1;
+    std::vector<float> window;
+    // The transform reads the first size values and writes size / 2 + 1 complex bins.
+    std::vector<float> buffer;
+    std::vector<double> power;
+};
+
+ChromaFrames::ChromaFrames (double sampleRate) : state (std::make_unique<State> (sampleRate)) {}
+
+ChromaFrames::~ChromaFrames() = default;
+
+void ChromaFrames::add (double chroma[12], const float* samples)
+{
+    auto& s = *state;
+    float* buffer = s.buffer.data();
+    const float* window = s.window.data();
+    for (int i = 0; i < frameSize; ++i)
+        buffer[i] = samples[i] * window[i];
+
+    s.fft.performRealOnlyForwardTransform (buffer, true);
+
+    double* power = s.power.data();
+    for (int i = s.lo - 1; i <= s.hi + 1; ++i)
+    {
+        const double re = buffer[2 * i];
+        const double im = buffer[2 * i + 1];
+        power[i] = re * re + im * im;
+    }
+
+    double frame[12] = {};
+
+    for (int i = s.lo; i <= s.hi; ++i)
+    {
+        // Only spectral peaks (plateaus included) vote, so window leakage does not smear.
+        const double p = power[i];
+        if (power[i - 1] > p || power[i + 1] > p)
+            continue;
+
+        frame[s.pitchClass[i]] += p;
+    }
+
+    double largest = frame[0];
+    bool finite = true;
+    for (double v : frame)
+    {
+        largest = std::max (largest, v);
+        finite = finite && std::isfinite (v);
+    }
+
+    // A frame with NaN or infinite samples is left out: the analysis thread keeps a
+    // decaying sum of these profiles, and one bad value would poison it for good.
+    if (! finite || ! (largest > 0.0))
+        return;
+
+    for (int k = 0; k < 12; ++k)
+        chroma[k] += std::sqrt (frame[k] / largest);
+}
+
 void computeChroma (double chroma[12], const float* samples, int count, double sampleRate, const StopRequest& stop)
 {
-    constexpr int order = 12;
-    constexpr int size = 1 << order;
+    constexpr int size = ChromaFrames::frameSize;
 
     if (chroma == nullptr || samples == nullptr || count < size || ! isUsableRate (sampleRate))
         return;
 
-    // The pitch class each bin votes for. Bins 3 to 2046 may vote, those from 150 Hz to
-    // 4 kHz do: one run of bins, from lo to hi, empty when the rate leaves none.
-    int pitchClass[size / 2] {};
-    int lo = size / 2, hi = -1;
-    for (int i = 3; i <= size / 2 - 2; ++i)
-    {
-        const double f = i * sampleRate / 4096.0;
-        if (! (f >= 150.0 && f <= 4000.0))
-            continue;
-        const int note = (int) std::nearbyint (12.0 * std::log2 (f / 440.0) + 69.0);
-        pitchClass[i] = ((note % 12) + 12) % 12;
-        lo = std::min (lo, i);
-        hi = std::max (hi, i);
-    }
-
-    // One transform for the whole call: making one plans it (FFTW's planner, which JUCE
-    // serialises between threads), running it only reads the plan. FFTW picks its code by
-    // the processor's vector units, so the spectrum's last bits agree between builds on
-    // one machine, not between machines.
-    const juce::dsp::FFT fft (order);
-
-    std::vector<float> window ((size_t) size);
-    for (int i = 0; i < size; ++i)
-        window[(size_t) i] = 0.5f - 0.5f * std::cos ((float) i * 6.2831855f / (float) (size - 1));
-
-    // The transform reads the first size values and writes size / 2 + 1 complex bins.
-    std::vector<float> buffer ((size_t) size * 2);
-    std::vector<double> power ((size_t) size / 2);
-
+    ChromaFrames frames (sampleRate);
     for (int start = 0; start <= count - size; start += size)
     {
         if (stopRequested (stop))
             return;
-
-        for (int i = 0; i < size; ++i)
-            buffer[(size_t) i] = samples[start + i] * window[(size_t) i];
-
-        fft.performRealOnlyForwardTransform (buffer.data(), true);
-
-        for (int i = lo - 1; i <= hi + 1; ++i)
-        {
-            const double re = buffer[(size_t) (2 * i)];
-            const double im = buffer[(size_t) (2 * i + 1)];
-            power[(size_t) i] = re * re + im * im;
-        }
-
-        double frame[12] = {};
-
-        for (int i = lo; i <= hi; ++i)
-        {
-            // Only spectral peaks (plateaus included) vote, so window leakage does not smear.
-            const double p = power[(size_t) i];
-            if (power[(size_t) i - 1] > p || power[(size_t) i + 1] > p)
-                continue;
-
-            frame[pitchClass[i]] += p;
-        }
-
-        double largest = frame[0];
-        bool finite = true;
-        for (double v : frame)
-        {
-            largest = std::max (largest, v);
-            finite = finite && std::isfinite (v);
-        }
-
-        // A frame with NaN or infinite samples is left out: the analysis thread keeps a
-        // decaying sum of these profiles, and one bad value would poison it for good.
-        if (! finite || ! (largest > 0.0))
-            continue;
-
-        for (int k = 0; k < 12; ++k)
-            chroma[k] += std::sqrt (frame[k] / largest);
+        frames.add (chroma, samples + start);
     }
 }
 
@@ -197,6 +219,42 @@ bool estimateKey (const double chroma[12], int& root, bool& minor)
 }
 
 //==============================================================================
+namespace
+{
+constexpr int onsetFrameSize = 256;
+
+// The energy of each frame, four frames in step: four sums, each still added in sample
+// order, keep the adder busy where a single sum would wait on itself. A frame's energy
+// is the same whichever frames it goes with.
+void energiesOfFours (const float* frame, int numFrames, float* energies)
+{
+    const auto energy = [] (const float* x)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < onsetFrameSize; ++i)
+            sum += x[i] * x[i];
+        return sum;
+    };
+
+    int j = 0;
+    for (; j + 4 <= numFrames; j += 4, frame += 4 * onsetFrameSize)
+    {
+        float sums[4] = {};
+        for (int i = 0; i < onsetFrameSize; ++i)
+            for (int f = 0; f < 4; ++f)
+                sums[f] += frame[f * onsetFrameSize + i] * frame[f * onsetFrameSize + i];
+        std::copy (std::begin (sums), std::end (sums), energies + j);
+    }
+    for (; j < numFrames; ++j, frame += onsetFrameSize)
+        energies[j] = energy (frame);
+}
+} // namespace
+
+void transientFrameEnergies (const float* samples, int numFrames, float* energies)
+{
+    energiesOfFours (samples, numFrames, energies);
+}
+
 std::vector<int> detectTransients (const float* samples, int count, double sampleRate, int maxCount,
                                    const StopRequest& stop)
 {
@@ -206,41 +264,28 @@ std::vector<int> detectTransients (const float* samples, int count, double sampl
     if (samples == nullptr || count < 257 || ! isUsableRate (sampleRate))
         return { 0 };
 
-    constexpr int frameSize = 256;
-
     // The last frame always leaves at least one sample after it.
-    const int numFrames = (count - 1) / frameSize;
+    const int numFrames = (count - 1) / onsetFrameSize;
 
-    // The energy of each frame, four frames in step: four sums, each still added in
-    // sample order, keep the adder busy where a single sum would wait on itself.
     std::vector<float> flux ((size_t) numFrames);
-    const auto energy = [] (const float* frame)
-    {
-        float sum = 0.0f;
-        for (int i = 0; i < frameSize; ++i)
-            sum += frame[i] * frame[i];
-        return sum;
-    };
-
     for (int j = 0; j < numFrames; j += 4)
     {
         if (stopRequested (stop))
             return {};
-
-        const float* frame = samples + (size_t) j * frameSize;
-        if (numFrames - j < 4)
-        {
-            for (int f = j; f < numFrames; ++f, frame += frameSize)
-                flux[(size_t) f] = energy (frame);
-            break;
-        }
-
-        float sums[4] = {};
-        for (int i = 0; i < frameSize; ++i)
-            for (int f = 0; f < 4; ++f)
-                sums[f] += frame[f * frameSize + i] * frame[f * frameSize + i];
-        std::copy (std::begin (sums), std::end (sums), flux.begin() + j);
+        energiesOfFours (samples + (size_t) j * onsetFrameSize, std::min (4, numFrames - j), flux.data() + j);
     }
+
+    return transientsFromEnergies (std::move (flux), sampleRate, maxCount, stop);
+}
+
+std::vector<int> transientsFromEnergies (std::vector<float> flux, double sampleRate, int maxCount,
+                                         const StopRequest& stop)
+{
+    if (maxCount <= 0)
+        return {};
+
+    constexpr int frameSize = onsetFrameSize;
+    const int numFrames = (int) flux.size();
 
     // The rise of each frame's level over the smoothed level before it.
     float level = 0.0f;
