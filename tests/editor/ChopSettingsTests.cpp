@@ -10,16 +10,12 @@
 #include <cmath>
 
 using editor_testing::PanelRig;
+using editor_testing::utf8;
 
 namespace
 {
 using Rect = juce::Rectangle<float>;
 using Edit = std::function<void (pl::Model&)>;
-
-juce::String utf8 (const char* s)
-{
-    return juce::String (juce::CharPointer_UTF8 (s));
-}
 
 Rect gridPill (int i)
 {

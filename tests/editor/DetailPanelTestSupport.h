@@ -10,10 +10,7 @@ namespace editor_testing::detail_panel
 using Rect = juce::Rectangle<float>;
 using Change = std::function<void (pl::Model&)>;
 
-inline juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
+using editor_testing::utf8;
 
 inline Rect buttonArea (int b)
 {

@@ -13,6 +13,7 @@
 using editor_testing::FillRecord;
 using editor_testing::PanelRig;
 using editor_testing::pixelAt;
+using editor_testing::utf8;
 
 namespace
 {
@@ -22,11 +23,6 @@ using Change = std::function<void (pl::Model&)>;
 const juce::Colour barDim { 0xff7a3238 }, tileOutline { 0xff4a4f59 };
 const Rect titleArea { 56, 724, 400, 14 }, well { 44, 746, 610, 112 };
 const juce::Rectangle<int> wavTile { 1126, 740, 270, 44 }, midiTile { 1126, 792, 270, 44 };
-
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
 
 // A two-second stereo WAV of decaying bursts, removed again with the fixture.
 struct WavFixture

@@ -92,11 +92,6 @@ juce::Image paintDrawnInFull (plui::Content& content, float scale)
     return image;
 }
 
-void setModel (PanelRig& rig, std::function<void (pl::Model&)> change)
-{
-    rig.processor->applyEdit (std::move (change), false);
-}
-
 // Peaks and chop markers as an overview of real audio would give them.
 void giveOverview (plui::Content& content)
 {

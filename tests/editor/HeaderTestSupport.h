@@ -9,15 +9,9 @@ namespace editor_testing::header
 {
 using Rect = juce::Rectangle<float>;
 
-inline juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
+using editor_testing::utf8;
 
-inline void setModel (PanelRig& rig, std::function<void (pl::Model&)> change)
-{
-    rig.processor->applyEdit (std::move (change), false);
-}
+using editor_testing::setModel;
 
 inline juce::String presetName (PanelRig& rig)
 {

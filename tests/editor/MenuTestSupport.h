@@ -9,15 +9,9 @@
 
 namespace editor_testing::menus
 {
-inline juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
+using editor_testing::utf8;
 
-inline void setModel (PanelRig& rig, std::function<void (pl::Model&)> change)
-{
-    rig.processor->applyEdit (std::move (change), false);
-}
+using editor_testing::setModel;
 
 // One level of a menu as text, one row per "|": "id text", then " [x]" when ticked and
 // " (off)" when disabled; "> text {rows}" for a sub-menu without an id, "---" for a

@@ -7,6 +7,7 @@
 #include <cmath>
 
 using editor_testing::PanelRig;
+using editor_testing::setModel;
 using namespace editor_testing::mouse_editing;
 
 namespace
@@ -24,11 +25,6 @@ Point stepPoint (int step, int n = 16, float radius = 206.0f)
 juce::Rectangle<float> padRect (int i)
 {
     return { 328.0f + (float) (i % 4) * 199.0f, 140.0f + (float) (i / 4) * 112.0f, 187.0f, 100.0f };
-}
-
-void setModel (PanelRig& rig, const std::function<void (pl::Model&)>& change)
-{
-    rig.processor->applyEdit (change, false);
 }
 
 // Steps that differ from each other in every bank, so a swap shows.

@@ -14,15 +14,11 @@
 
 using editor_testing::PanelRig;
 using editor_testing::pixelAt;
+using editor_testing::utf8;
 using namespace editor_testing::pads_view;
 
 namespace
 {
-juce::String utf8 (const char* s)
-{
-    return juce::String (juce::CharPointer_UTF8 (s));
-}
-
 Rect padArea (int i)
 {
     return { 328.0f + 199.0f * (float) (i % 4), 140.0f + 112.0f * (float) (i / 4), 187.0f, 100.0f };

@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,4 +72,16 @@ struct PanelRig
     std::vector<ChooserCall> choosers;          // file choosers launched (not shown)
     std::vector<juce::Rectangle<int>> repaints; // areas asked for (empty = whole panel)
 };
+
+// A string of the editor's own, written in the test source as UTF-8.
+inline juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
+
+// Sets the rig's model up without an undo entry.
+inline void setModel (PanelRig& rig, const std::function<void (pl::Model&)>& change)
+{
+    rig.processor->applyEdit (change, false);
+}
 } // namespace editor_testing

@@ -14,19 +14,13 @@ namespace editor_testing::ring_view
 {
 using Rect = juce::Rectangle<float>;
 
-inline juce::String utf8 (const char* text)
-{
-    return juce::String::fromUTF8 (text);
-}
+using editor_testing::utf8;
 
 inline Rect boxAround (juce::Point<float> c, float w, float h)
 {
     return { c.x - w / 2.0f, c.y - h / 2.0f, w, h };
 }
-inline void setModel (PanelRig& rig, const std::function<void (pl::Model&)>& change)
-{
-    rig.processor->applyEdit (change, false);
-}
+using editor_testing::setModel;
 
 // How far a bar reaches along its radius: the corners of a line segment's path.
 inline float radialExtent (const juce::Path& path)
