@@ -133,6 +133,15 @@ void captureOneLoop (PlimoProcessor& p, Playhead& head)
         head.ppq += 512 / 24000.0;
     }
 }
+
+// The step settings both step-mode benchmarks play: filter, ratchets, pan and pitch busy.
+void shapeBenchStep (pl::Step& s, int i)
+{
+    s.filter = 0.5f;
+    s.stutter = 4;
+    s.pan = (i % 2 == 0) ? -0.6f : 0.6f;
+    s.pitch = (float) (i % 5 - 2);
+}
 } // namespace
 
 // (a) 16 steps, all filtered, stuttered and panned, reverb on, live capture running.
@@ -147,13 +156,7 @@ static void BM_StepMode (benchmark::State& state)
             m.mode = PlayMode::sequencer;
             m.numSteps = 16;
             for (int i = 0; i < 16; ++i)
-            {
-                auto& s = m.banks[0][(size_t) i];
-                s.filter = 0.5f;
-                s.stutter = 4;
-                s.pan = (i % 2 == 0) ? -0.6f : 0.6f;
-                s.pitch = (float) (i % 5 - 2);
-            }
+                shapeBenchStep (m.banks[0][(size_t) i], i);
         },
         false);
     captureOneLoop (*p, head);
@@ -237,12 +240,8 @@ static void BM_StepRenderer (benchmark::State& state)
     RenderSettings settings;
     for (int i = 0; i < 16; ++i)
     {
-        auto& s = settings.steps[(size_t) i];
-        s.chop = i;
-        s.filter = 0.5f;
-        s.stutter = 4;
-        s.pan = (i % 2 == 0) ? -0.6f : 0.6f;
-        s.pitch = (float) (i % 5 - 2);
+        settings.steps[(size_t) i].chop = i;
+        shapeBenchStep (settings.steps[(size_t) i], i);
     }
     SequencerVoice voice;
     voice.reset (rate);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 // Key (chroma) and transient analysis.
 // These routines feed the key display, the chop tuning and the transient grid, and the
@@ -222,11 +221,12 @@ bool estimateKey (const double chroma[12], int& root, bool& minor)
 namespace
 {
 constexpr int onsetFrameSize = 256;
+} // namespace
 
 // The energy of each frame, four frames in step: four sums, each still added in sample
 // order, keep the adder busy where a single sum would wait on itself. A frame's energy
 // is the same whichever frames it goes with.
-void energiesOfFours (const float* frame, int numFrames, float* energies)
+void transientFrameEnergies (const float* frame, int numFrames, float* energies)
 {
     const auto energy = [] (const float* x)
     {
@@ -248,12 +248,6 @@ void energiesOfFours (const float* frame, int numFrames, float* energies)
     for (; j < numFrames; ++j, frame += onsetFrameSize)
         energies[j] = energy (frame);
 }
-} // namespace
-
-void transientFrameEnergies (const float* samples, int numFrames, float* energies)
-{
-    energiesOfFours (samples, numFrames, energies);
-}
 
 std::vector<int> detectTransients (const float* samples, int count, double sampleRate, int maxCount,
                                    const StopRequest& stop)
@@ -272,7 +266,7 @@ std::vector<int> detectTransients (const float* samples, int count, double sampl
     {
         if (stopRequested (stop))
             return {};
-        energiesOfFours (samples + (size_t) j * onsetFrameSize, std::min (4, numFrames - j), flux.data() + j);
+        transientFrameEnergies (samples + (size_t) j * onsetFrameSize, std::min (4, numFrames - j), flux.data() + j);
     }
 
     return transientsFromEnergies (std::move (flux), sampleRate, maxCount, stop);

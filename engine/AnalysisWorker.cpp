@@ -84,8 +84,7 @@ void AnalysisWorker::run()
         catch (const std::bad_alloc&)
         {
             // Not enough memory for this loop's analysis: it plays with the results before.
-            results.analysedGeneration.store (generation);
-            results.done.post();
+            markAnalysed (generation);
         }
         stage.store (Stage::idle);
     }
@@ -98,20 +97,23 @@ void AnalysisWorker::analysePass (int generation)
     const Read read = readLoop (generation, loop);
     if (read == Read::moved)
         return; // a newer loop took its place; that one is analysed next
-
-    Findings findings;
-    if (read == Read::ok)
-        if (! findKey (loop, findings) || ! findTransients (loop, findings) || ! tuneChops (loop, findings))
-            return; // asked to stop: nothing of this pass is published
-
     if (read == Read::unusable)
     {
         // Too short to analyse: the loop plays with the results of the loops before it.
-        results.analysedGeneration.store (generation);
-        results.done.post();
+        markAnalysed (generation);
         return;
     }
+
+    Findings findings;
+    if (! findKey (loop, findings) || ! findTransients (loop, findings) || ! tuneChops (loop, findings))
+        return; // asked to stop: nothing of this pass is published
     publish (loop, findings);
+}
+
+void AnalysisWorker::markAnalysed (int generation)
+{
+    results.analysedGeneration.store (generation);
+    results.done.post();
 }
 
 AnalysisWorker::Read AnalysisWorker::readLoop (int generation, Loop& loop)
@@ -226,6 +228,5 @@ void AnalysisWorker::publish (const Loop& loop, const Findings& f)
     for (int j = 0; j < loop.numSteps; ++j) // the chops past the pattern keep their values
         results.analysisTuning[j].store (f.tuning[j]);
 
-    results.analysedGeneration.store (loop.generation);
-    results.done.post();
+    markAnalysed (loop.generation);
 }

@@ -62,6 +62,8 @@ private:
     bool findTransients (const Loop& loop, Findings& findings);
     bool tuneChops (const Loop& loop, Findings& findings);
     void publish (const Loop& loop, const Findings& findings);
+    // Tells the audio thread that this loop's results (new or kept) are in. [analysis thread]
+    void markAnalysed (int generation);
 
     LoopCapture& capture;
     AnalysisResults& results;

@@ -57,7 +57,6 @@ public:
     };
     Allocation allocate (double sampleRate) const;
     void install (Allocation&& allocation) noexcept;
-    void prepare (double sampleRate) { install (allocate (sampleRate)); }
 
     bool isPrepared() const noexcept { return captureBuffers[0].getNumSamples() > 0; }
 

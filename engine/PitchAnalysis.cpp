@@ -1,12 +1,8 @@
 #include "Analysis.h"
 #include "AnalysisDetail.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <limits>
 
 // Pitch estimates and the chop tuning that follows from them.
 // These routines feed the key display, the chop tuning and the transient grid, and the

@@ -133,7 +133,7 @@ private:
     struct BlockContext;
 
     // The stages of processBlock, in order. [audio]
-    Transport readTransport (int n) noexcept;
+    Transport readTransport (int n, double rate) noexcept;
     void conditionInput (juce::AudioBuffer<float>& buffer, int inputs, float*& left, float*& right, int n) noexcept;
     void captureLive (const BlockContext& block) noexcept;
     const ChopView* chooseSource (const BlockContext& block, bool& hasSource) const noexcept;

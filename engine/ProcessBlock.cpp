@@ -73,7 +73,7 @@ void PlimoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     }
 
     BlockContext block { *snap, n, inputs, sampleRate.load() };
-    block.transport = readTransport (n);
+    block.transport = readTransport (n, block.rate);
     conditionInput (buffer, inputs, block.left, block.right, n);
 
     block.settings = makeRenderSettings (snap->model);
@@ -93,7 +93,7 @@ void PlimoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     snapshots.release (SnapshotReader::audio);
 }
 
-PlimoProcessor::Transport PlimoProcessor::readTransport (int n) noexcept
+PlimoProcessor::Transport PlimoProcessor::readTransport (int n, double rate) noexcept
 {
     Transport t;
     t.startBeat = beatClock;
@@ -115,11 +115,11 @@ PlimoProcessor::Transport PlimoProcessor::readTransport (int n) noexcept
         }
     }
 
-    t.samplesPerBeat = sampleRate.load() * 60.0 / t.bpm;
+    t.samplesPerBeat = rate * 60.0 / t.bpm;
     beatClock = t.startBeat + n / t.samplesPerBeat;
     hostBpm.store ((float) t.bpm);
     hostPlaying.store (t.playing);
-    t.waitAllowance = pace.waitAllowance (n, sampleRate.load(), isNonRealtime());
+    t.waitAllowance = pace.waitAllowance (n, rate, isNonRealtime());
     return t;
 }
 

@@ -183,7 +183,7 @@ void enterStep (SequencerVoice& voice, const Frame& f, const Run& run) noexcept
     const float g = shaping::filterCoefficient (step.filter, f.outRate);
     voice.filterLeft.g = g;
     voice.filterRight.g = g;
-    voice.filterOn = step.filter < 0.995f;
+    voice.filterOn = step.filter < pl::filterOpenFrom;
 }
 
 // Which repeat of a stuttered step F falls in: the last one whose start is not after F.
@@ -345,7 +345,7 @@ bool makeFrame (const SequencerVoice& voice, const ChopView& source, const Rende
     const float swing = finiteOr (settings.swing, 0.0f);
     f.human = finiteOr (settings.human, 0.0f);
 
-    f.N = juce::jlimit (1, 16, settings.numSteps);
+    f.N = juce::jlimit (1, pl::maxSteps, settings.numSteps);
     f.L = settings.stepBeats;
     f.loopBeats = f.N * f.L;
     f.fadeLen = juce::jmax ((double) fade * 0.001 * outRate, 8.0);
@@ -354,7 +354,7 @@ bool makeFrame (const SequencerVoice& voice, const ChopView& source, const Rende
     // The parameter moves in steps of 0.001 but arrives as a float (0.6f is a hair above
     // 0.6); taken back to its decimal value the swung steps land on whole samples.
     f.swingShift = std::round ((double) swing * 1.0e6) / 1.0e6 * f.L * 0.5;
-    f.lastChop = juce::jlimit (1, 16, (int) source.numChops) - 1;
+    f.lastChop = juce::jlimit (1, pl::maxSteps, (int) source.numChops) - 1;
     f.readLimit = (double) usableLength - 2.0;
     return true;
 }
