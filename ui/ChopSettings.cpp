@@ -8,11 +8,6 @@ namespace
 {
 using Rect = juce::Rectangle<float>;
 
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
-
 // The panel's small captions sit above each group of pills.
 void drawLabel (juce::Graphics& g, const juce::String& text, Rect area)
 {
@@ -88,12 +83,7 @@ void Content::paintChopSettings (juce::Graphics& g, const pl::Model& model, Laye
 
     // The live command keeps its own undo entry; the file pill only opens the chooser,
     // and a load that succeeds records itself.
-    addHitZone (liveSource,
-                [this] (const juce::MouseEvent&)
-                {
-                    processor.enableLive();
-                    repaintAll();
-                });
+    addHitZone (liveSource, [this] (const juce::MouseEvent&) { processor.enableLive(); });
     addHitZone (file, [this] (const juce::MouseEvent&) { chooseAudioFile(); });
     addHitZone (freeze, [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.freeze = ! m.freeze; }); });
 }

@@ -33,11 +33,11 @@ juce::String chipText (const pl::Step& record)
 {
     juce::String text;
     if (record.reverse)
-        text << juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x84 REV"));
+        text << utf8 ("\xe2\x97\x84 REV");
     if (record.stutter > 1)
     {
         if (text.isNotEmpty())
-            text << juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 "));
+            text << utf8 (" \xc2\xb7 ");
         text << "x" << record.stutter;
     }
     return text;
@@ -45,15 +45,14 @@ juce::String chipText (const pl::Step& record)
 
 juce::String keySwitchText (int root, bool minor)
 {
-    return juce::String (juce::CharPointer_UTF8 ("\xe2\x99\xaa Afinar a ")) + solfegeNoteNames[wrap (root, 12)]
-           + (minor ? " menor" : " mayor");
+    return utf8 ("\xe2\x99\xaa Afinar a ") + solfegeNoteNames[wrap (root, 12)] + (minor ? " menor" : " mayor");
 }
 
 juce::String tuningHint (float semitones)
 {
     // A value the analysis could not make finite says as little as no note at all.
     if (! std::isfinite (semitones) || std::abs (semitones) < 0.01f)
-        return juce::String (juce::CharPointer_UTF8 ("Este chop ya est\xc3\xa1 en tono (o no tiene nota)"));
+        return utf8 ("Este chop ya est\xc3\xa1 en tono (o no tiene nota)");
     return juce::String ("Este chop se mueve ") + (semitones > 0.0f ? "+" : "") + juce::String (semitones, 2) + " st";
 }
 
@@ -112,15 +111,15 @@ void Content::paintDetail (juce::Graphics& g, const pl::Model& model, Layer laye
             drawText (g, "SUENA EL CHOP", { 1170.0f, 212.0f, 120.0f, 32.0f }, 9.0f, 1, textGrey,
                       juce::Justification::centredLeft, 1.6f);
             drawDisplay (g, { 1290.0f, 212.0f, 110.0f, 32.0f }, 8.0f);
-            drawText (g, juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x82")), { 1290.0f, 212.0f, 26.0f, 32.0f },
-                      13.0f, 0, accentCoral, juce::Justification::centred, 0.0f);
+            drawText (g, utf8 ("\xe2\x97\x82"), { 1290.0f, 212.0f, 26.0f, 32.0f }, 13.0f, 0, accentCoral,
+                      juce::Justification::centred, 0.0f);
         }
         if (live)
             drawText (g, twoDigits (record.chop + 1), { 1290.0f, 212.0f, 110.0f, 32.0f }, 15.0f, 1, accentCoral,
                       juce::Justification::centred, 0.0f);
         if (fixed)
-            drawText (g, juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xb8")), { 1374.0f, 212.0f, 26.0f, 32.0f },
-                      13.0f, 0, accentCoral, juce::Justification::centred, 0.0f);
+            drawText (g, utf8 ("\xe2\x96\xb8"), { 1374.0f, 212.0f, 26.0f, 32.0f }, 13.0f, 0, accentCoral,
+                      juce::Justification::centred, 0.0f);
     }
 
     if (live && ! padsMode)

@@ -8,14 +8,8 @@ namespace plui
 {
 namespace
 {
-const juce::Colour barDim { 0xff7a3238 };
 const juce::Colour markerLabel { 0xffa5444d };
 const juce::Colour tileOutline { 0xff4a4f59 };
-
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
 
 // The chop that is sounding: the playing step's chop, or the pad started last; -1 none.
 int highlightedChop (PlimoProcessor& processor, const pl::Model& model)
@@ -72,7 +66,7 @@ void paintOverview (juce::Graphics& g, const Content& content, const pl::Model& 
         drawText (g,
                   model.live ? utf8 ("Esperando audio: dale PLAY en tu DAW")
                              : utf8 ("Arrastra un audio aqu\xc3\xad (WAV, AIFF, MP3...)"),
-                  well, 11.0f, 1, barDim, juce::Justification::centred, 0.0f);
+                  well, 11.0f, 1, textDimRed, juce::Justification::centred, 0.0f);
     }
     else
     {
@@ -89,7 +83,7 @@ void paintOverview (juce::Graphics& g, const Content& content, const pl::Model& 
                 if (f >= chopMarkers[j])
                     w = (int) j;
             const float height = std::max (1.0f, 96.0f * peak / top);
-            g.setColour (w == h ? accentCoral : barDim);
+            g.setColour (w == h ? accentCoral : textDimRed);
             g.fillRect (juce::Rectangle<float> (48.0f + (float) i, 802.0f - height / 2.0f, 1.6f, height));
         }
 

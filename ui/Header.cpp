@@ -14,8 +14,6 @@ using Rect = juce::Rectangle<float>;
 // The key readout names the root in English, unlike the key menu's solfège.
 const char* const keyNoteNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
-const juce::Colour dimRed { 0xff7a3238 };
-
 // The strip's own one-line texts: a Poppins weight with an optional extra kerning factor
 // (a proportion of the height), through the symbol fallback so ◂ ▸ ▾ ↶ never draw as boxes.
 juce::Font headerFont (float height, int weight, float kerning = 0.0f)
@@ -115,13 +113,14 @@ void paintPresetBox (juce::Graphics& g, const pl::Model& model, bool fixed, bool
     if (live)
     {
         const auto number = "P" + juce::String (presetIndexOf (model.presetName) + 1).paddedLeft ('0', 2);
-        headerText (g, number, { 414, 25, 40, 40 }, headerFont (10.0f, 0), dimRed, juce::Justification::centredLeft);
+        headerText (g, number, { 414, 25, 40, 40 }, headerFont (10.0f, 0), textDimRed,
+                    juce::Justification::centredLeft);
         headerText (g, model.presetName.toUpperCase(), { 448, 25, 136, 40 }, headerFont (12.5f, 1), accentCoral,
                     juce::Justification::centred);
     }
     if (fixed)
-        headerText (g, juce::String (juce::CharPointer_UTF8 ("◂ ▸")), { 600, 25, 30, 40 }, headerFont (11.0f, 0),
-                    dimRed, juce::Justification::centred);
+        headerText (g, utf8 ("◂ ▸"), { 600, 25, 30, 40 }, headerFont (11.0f, 0), textDimRed,
+                    juce::Justification::centred);
 }
 
 void paintStylePlate (juce::Graphics& g, const pl::Model& model, bool fixed, bool live)
@@ -133,8 +132,8 @@ void paintStylePlate (juce::Graphics& g, const pl::Model& model, bool fixed, boo
                     juce::Justification::centredLeft);
     }
     if (live)
-        headerText (g, styleName (model.style) + juce::String (juce::CharPointer_UTF8 (" ▾")), { 702, 25, 74, 40 },
-                    headerFont (12.0f, 2), textWhite, juce::Justification::centredLeft);
+        headerText (g, styleName (model.style) + utf8 (" ▾"), { 702, 25, 74, 40 }, headerFont (12.0f, 2), textWhite,
+                    juce::Justification::centredLeft);
 }
 
 // The wells are fixed, what they show is not.
@@ -147,7 +146,7 @@ void paintTempo (juce::Graphics& g, float bpm, bool playing, bool fixed, bool li
     drawLed (g, 944.0f, 45.0f, playing, accentRed, 3.0f);
     drawText (g, juce::String (bpm, 2), { 956, 25, 64, 40 }, 14.0f, 1, accentCoral, juce::Justification::centredLeft,
               0.0f);
-    headerText (g, playing ? "BPM SYNC" : "BPM DAW", { 1016, 25, 52, 40 }, headerFont (8.5f, 0), dimRed,
+    headerText (g, playing ? "BPM SYNC" : "BPM DAW", { 1016, 25, 52, 40 }, headerFont (8.5f, 0), textDimRed,
                 juce::Justification::centredLeft);
 }
 
@@ -159,7 +158,7 @@ void paintKey (juce::Graphics& g, bool autoKey, int root, bool minor, bool fixed
         return;
     const auto name = juce::String (keyNoteNames[((root % 12) + 12) % 12]) + (minor ? " MIN" : " MAJ");
     headerText (g, name, { 1088, 25, 64, 40 }, headerFont (13.5f, 1), accentCoral, juce::Justification::centredLeft);
-    headerText (g, autoKey ? "AUTO" : "FIJO", { 1150, 25, 40, 40 }, headerFont (8.5f, 0), dimRed,
+    headerText (g, autoKey ? "AUTO" : "FIJO", { 1150, 25, 40, 40 }, headerFont (8.5f, 0), textDimRed,
                 juce::Justification::centredLeft);
 }
 
@@ -194,8 +193,8 @@ void Content::paintHeader (juce::Graphics& g, const pl::Model& model, Layer laye
     if (fixed)
     {
         drawPlate (g, { 790, 25, 128, 40 }, true);
-        drawText (g, juce::String (juce::CharPointer_UTF8 ("◎ GENERAR")), { 790, 25, 128, 40 }, 12.0f, 2,
-                  juce::Colour (0xffffffff), juce::Justification::centred, 2.0f);
+        drawText (g, utf8 ("◎ GENERAR"), { 790, 25, 128, 40 }, 12.0f, 2, juce::Colour (0xffffffff),
+                  juce::Justification::centred, 2.0f);
     }
 
     paintTempo (g, processor.hostBpm.load(), processor.hostPlaying.load(), fixed, live);
@@ -212,7 +211,7 @@ void Content::paintHeader (juce::Graphics& g, const pl::Model& model, Layer laye
     }
     // Grey says there is nothing to undo; the button still takes the click.
     if (live)
-        headerText (g, juce::String (juce::CharPointer_UTF8 ("↶")), { 1198, 25, 40, 40 }, headerFont (18.0f, 0),
+        headerText (g, utf8 ("↶"), { 1198, 25, 40, 40 }, headerFont (18.0f, 0),
                     processor.canUndo() ? textWhite : textGrey, juce::Justification::centred);
     if (fixed)
     {
@@ -231,12 +230,7 @@ void Content::paintHeader (juce::Graphics& g, const pl::Model& model, Layer laye
     addHitZone ({ 617, 25, 17, 40 }, [this] (const juce::MouseEvent&) { stepPresetBy (1); });
     addHitZone ({ 404, 25, 196, 40 }, [this] (const juce::MouseEvent&) { showPresetMenu ({ 404, 25, 230, 40 }); });
     addHitZone ({ 642, 25, 140, 40 }, [this] (const juce::MouseEvent&) { showStyleMenu ({ 642, 25, 140, 40 }); });
-    addHitZone ({ 790, 25, 128, 40 },
-                [this] (const juce::MouseEvent&)
-                {
-                    processor.generatePattern();
-                    repaintAll();
-                });
+    addHitZone ({ 790, 25, 128, 40 }, [this] (const juce::MouseEvent&) { processor.generatePattern(); });
     addHitZone ({ 1076, 25, 114, 40 }, [this] (const juce::MouseEvent&) { showKeyMenu ({ 1076, 25, 114, 40 }); });
     addHitZone ({ 1198, 25, 40, 40 }, [this] (const juce::MouseEvent&) { undoLast(); });
     addHitZone ({ 1244, 25, 40, 40 }, [this] (const juce::MouseEvent&) { showMainMenu ({ 1244, 25, 40, 40 }); });

@@ -16,11 +16,6 @@ const int windowPercents[] = { 60, 70, 85, 100, 115, 130 };
 // product and its maker.
 const char* const productVersion = PLIMO_VERSION_STRING;
 
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
-
 // Main menu ids; a window size is 100 + its percentage.
 enum MainMenuId
 {

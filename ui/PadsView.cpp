@@ -8,11 +8,6 @@ namespace
 {
 using Rect = juce::Rectangle<float>;
 
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
-
 // Pad k answers MIDI note 60 + k, which this face names C3.
 constexpr const char* padNoteNames[pl::maxSteps] = { "C3",  "C#3", "D3",  "D#3", "E3", "F3",  "F#3", "G3",
                                                      "G#3", "A3",  "A#3", "B3",  "C4", "C#4", "D4",  "D#4" };

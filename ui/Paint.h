@@ -9,6 +9,12 @@
 // these saves the graphics state: each leaves its last fill and font set.
 namespace plui
 {
+// A text of the panel written in the source as UTF-8.
+inline juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
+
 inline const juce::Colour accentRed { 0xffff2d3d };    // knobs, hot-plate glow, selected markers
 inline const juce::Colour accentCyan { 0xff27e1ff };   // step knobs, reverse and freeze markers
 inline const juce::Colour accentCoral { 0xffff4d5a };  // header, detail and bottom panels

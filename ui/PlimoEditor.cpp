@@ -8,7 +8,6 @@ PlimoEditor::PlimoEditor (PlimoProcessor& p) : juce::AudioProcessorEditor (p)
     scale = plui::windowscale::read (windowSizeFile());
 
     content = std::make_unique<plui::Content> (p);
-    lookAndFeel.setupColours();
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (*content);
 

@@ -18,11 +18,6 @@ constexpr float barRadius = 210.0f, chopRadius = 244.0f, tagRadius = 166.0f, led
 constexpr float hitInner = 150.0f, hitOuter = 272.0f;
 constexpr float buttonTop = 644.0f, buttonHeight = 34.0f;
 
-juce::String utf8 (const char* text)
-{
-    return juce::String::fromUTF8 (text);
-}
-
 // Angles run clockwise from 12 o'clock, as juce::Path's arcs do.
 juce::Point<float> onRing (float radius, float angle)
 {
@@ -247,12 +242,7 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
         if (! live)
             continue;
         const int op = shortcut.operation;
-        addHitZone (face,
-                    [this, op] (const juce::MouseEvent&)
-                    {
-                        processor.stepOperation (op);
-                        repaintAll();
-                    });
+        addHitZone (face, [this, op] (const juce::MouseEvent&) { processor.stepOperation (op); });
     }
 }
 
