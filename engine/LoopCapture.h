@@ -155,6 +155,11 @@ public:
 
 private:
     bool bufferHeld (int index) const noexcept;
+    // Marks bufferIndex as read by reader, and runs use on it while it still holds that
+    // generation's source loop (or, with pendingToo, its pending loop); false otherwise or
+    // when use fails. Holds the resize lock throughout. [analysis thread / message thread]
+    bool withBufferMarked (CaptureReader reader, int generation, int bufferIndex, bool pendingToo,
+                           const std::function<bool (const juce::AudioBuffer<float>&)>& use);
     bool readMailbox (ChopView& view, int& bufferIndex, int& generation) const;
     void atBoundary (const Pattern& pattern, double samplesPerBeat, bool passComplete) noexcept;
     void promotePending (double waitSeconds) noexcept;

@@ -27,10 +27,10 @@ void LoopCapture::publishLiveChops() noexcept
     box.sequence.store (seq + 2, std::memory_order_release);
 }
 
-bool LoopCapture::copyLoop (CaptureReader reader, int generation, int bufferIndex, int length,
-                            juce::AudioBuffer<float>& destination, const StopRequest& stop)
+bool LoopCapture::withBufferMarked (CaptureReader reader, int generation, int bufferIndex, bool pendingToo,
+                                    const std::function<bool (const juce::AudioBuffer<float>&)>& use)
 {
-    if (bufferIndex < 0 || bufferIndex > 2 || length <= 0)
+    if (bufferIndex < 0 || bufferIndex > 2)
         return false;
 
     const int r = (int) reader;
@@ -39,32 +39,40 @@ bool LoopCapture::copyLoop (CaptureReader reader, int generation, int bufferInde
     // Marked first, checked second: from here on the audio thread does not write it.
     captureReader[r].store (bufferIndex);
     const bool stillPending =
-        capturedLoop.generation.load() == generation && capturedLoop.bufferIndex.load() == bufferIndex;
+        pendingToo && capturedLoop.generation.load() == generation && capturedLoop.bufferIndex.load() == bufferIndex;
     const bool stillSource = sourceGeneration.load() == generation && sourceBufferIndex.load() == bufferIndex;
-    bool ok = stillPending || stillSource;
-
-    if (ok)
-    {
-        const auto& from = captureBuffers[bufferIndex];
-        const int n = juce::jmin (length, from.getNumSamples());
-        ok = n > 0 && from.getNumChannels() >= 2;
-        if (ok)
-        {
-            // Block by block: a long loop copied into new memory takes a while.
-            constexpr int block = 1 << 16;
-            destination.setSize (2, n, false, false, true);
-            for (int start = 0; ok && start < n; start += block)
-            {
-                ok = ! stopRequested (stop);
-                const auto bytes = sizeof (float) * (size_t) juce::jmin (block, n - start);
-                for (int ch = 0; ok && ch < 2; ++ch)
-                    std::memcpy (destination.getWritePointer (ch, start), from.getReadPointer (ch, start), bytes);
-            }
-        }
-    }
-
+    const bool ok = (stillPending || stillSource) && use (captureBuffers[bufferIndex]);
     captureReader[r].store (-1);
     return ok;
+}
+
+bool LoopCapture::copyLoop (CaptureReader reader, int generation, int bufferIndex, int length,
+                            juce::AudioBuffer<float>& destination, const StopRequest& stop)
+{
+    if (length <= 0)
+        return false;
+
+    return withBufferMarked (reader, generation, bufferIndex, true,
+                             [&] (const juce::AudioBuffer<float>& from)
+                             {
+                                 const int n = juce::jmin (length, from.getNumSamples());
+                                 if (n <= 0 || from.getNumChannels() < 2)
+                                     return false;
+
+                                 // Block by block: a long loop copied into new memory takes a while.
+                                 constexpr int block = 1 << 16;
+                                 destination.setSize (2, n, false, false, true);
+                                 for (int start = 0; start < n; start += block)
+                                 {
+                                     if (stopRequested (stop))
+                                         return false;
+                                     const auto bytes = sizeof (float) * (size_t) juce::jmin (block, n - start);
+                                     for (int ch = 0; ch < 2; ++ch)
+                                         std::memcpy (destination.getWritePointer (ch, start),
+                                                      from.getReadPointer (ch, start), bytes);
+                                 }
+                                 return true;
+                             });
 }
 
 // The source loop's chop view as the mailbox last had it, read consistently; false when
@@ -99,24 +107,19 @@ bool LoopCapture::readMailbox (ChopView& v, int& bufferIndex, int& generation) c
 
 bool LoopCapture::copyCapturedLoop (juce::AudioBuffer<float>& destination, ChopView& view, double sampleRate)
 {
-    for (int attempt = 0; attempt < 8; ++attempt)
-    {
-        ChopView v;
-        int bufferIndex = -1, generation = 0;
-        if (! readMailbox (v, bufferIndex, generation))
-            return false;
-
-        // Samples past the loop keep interpolation at its end inside the copy.
-        if (! copyLoop (CaptureReader::message, generation, bufferIndex, v.length + pl::guardSamples, destination))
-            continue;
-
-        v.length = juce::jmin (v.length, destination.getNumSamples());
-        v.sampleRate = sampleRate;
-        v.buffer = &destination;
-        view = v;
-        return true;
-    }
-    return false;
+    return readCapturedLoop (
+        [&] (const juce::AudioBuffer<float>& from, const ChopView& v)
+        {
+            // Samples past the loop keep interpolation at its end inside the copy.
+            const int n = juce::jmin (v.length + pl::guardSamples, from.getNumSamples());
+            destination.setSize (2, n, false, false, true);
+            for (int ch = 0; ch < 2; ++ch)
+                destination.copyFrom (ch, 0, from, ch, 0, n);
+            view = v;
+            view.length = juce::jmin (v.length, n);
+            view.buffer = &destination;
+        },
+        sampleRate);
 }
 
 bool LoopCapture::readCapturedLoop (const std::function<void (const juce::AudioBuffer<float>&, const ChopView&)>& read,
@@ -129,20 +132,16 @@ bool LoopCapture::readCapturedLoop (const std::function<void (const juce::AudioB
         if (! readMailbox (v, bufferIndex, generation))
             return false;
 
-        std::lock_guard<std::mutex> resize (captureResizeLock);
-        const int r = (int) CaptureReader::message;
-        captureReader[r].store (bufferIndex);
-        const bool stillSource = sourceGeneration.load() == generation && sourceBufferIndex.load() == bufferIndex;
-        if (stillSource)
-        {
-            const auto& buffer = captureBuffers[bufferIndex];
-            v.length = juce::jmin (v.length, buffer.getNumSamples());
-            v.sampleRate = sampleRate;
-            v.buffer = &buffer;
-            read (buffer, v);
-        }
-        captureReader[r].store (-1);
-        if (stillSource)
+        const bool done = withBufferMarked (CaptureReader::message, generation, bufferIndex, false,
+                                            [&] (const juce::AudioBuffer<float>& buffer)
+                                            {
+                                                v.length = juce::jmin (v.length, buffer.getNumSamples());
+                                                v.sampleRate = sampleRate;
+                                                v.buffer = &buffer;
+                                                read (buffer, v);
+                                                return true;
+                                            });
+        if (done)
             return true;
     }
     return false;
