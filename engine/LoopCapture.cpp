@@ -47,7 +47,6 @@ void LoopCapture::install (Allocation&& allocation) noexcept
     capturePassDirty = false;
     pending = {};
     source = {};
-    capturedLength = 0;
     loopCaptured.store (false);
     capturedLoop.bufferIndex.store (-1);
     sourceBufferIndex.store (-1);
@@ -156,9 +155,6 @@ void LoopCapture::promotePending (double waitSeconds) noexcept
 
     source = pending;
     pending = {};
-    capturedLength = source.length;
-    capturedSamplesPerBeat = source.samplesPerBeat;
-    capturedStepSamples = source.stepSamples;
     sourceHasTransients = results.transientGeneration.load() == source.generation;
     for (int i = 0; i < pl::maxSteps; ++i)
     {
@@ -206,15 +202,15 @@ void LoopCapture::completePass (double samplesPerBeat, const Pattern& pattern) n
 void LoopCapture::updateLiveChops (int numSteps, bool atTransients, double sampleRate) noexcept
 {
     liveChops.buffer = source.bufferIndex >= 0 ? &captureBuffers[source.bufferIndex] : &captureBuffers[0];
-    liveChops.length = capturedLength;
+    liveChops.length = source.length;
     liveChops.sampleRate = sampleRate;
     liveChops.numChops = numSteps;
     for (int i = 0; i < pl::maxSteps; ++i)
         liveChops.tuning[i] = sourceTuning[i];
 
     const bool useTransients = atTransients && sourceHasTransients;
-    chops::layOutLiveLoop (liveChops, useTransients ? &sourceStarts : nullptr, capturedStepSamples, numSteps,
-                           capturedLength);
+    chops::layOutLiveLoop (liveChops, useTransients ? &sourceStarts : nullptr, source.stepSamples, numSteps,
+                           source.length);
 
     publishLiveChops();
 }

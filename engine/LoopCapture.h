@@ -139,11 +139,12 @@ public:
         int numSteps = 16;
         int division = 1;
     };
-    Loop pending;                        // [audio] completed, waiting for its analysis
-    Loop source;                         // [audio] the loop that plays
-    int capturedLength = 0;              // [audio] samples of the source loop
-    double capturedSamplesPerBeat = 0.0; // [audio] of the source loop
-    double capturedStepSamples = 0.0;    // [audio] of the source loop
+    Loop pending; // [audio] completed, waiting for its analysis
+    Loop source;  // [audio] the loop that plays
+    // The source loop's length, and its pattern's beat and step lengths in samples. [audio]
+    int capturedLength() const noexcept { return source.length; }
+    double capturedSamplesPerBeat() const noexcept { return source.samplesPerBeat; }
+    double capturedStepSamples() const noexcept { return source.stepSamples; }
     float sourceTuning[pl::maxSteps] {}; // [audio] the source loop's own chop tuning
     int sourceStarts[pl::maxSteps] {};   // [audio] its transient starts ...
     bool sourceHasTransients = false;    // [audio] ... when it was cut at transients

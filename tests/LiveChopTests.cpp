@@ -34,14 +34,14 @@ TEST (ProcessBlock, LiveChopsFollowTheStepGrid)
         ASSERT_TRUE (rig.runUntilCaptured (400000)) << c.bpm;
         const double spb = c.sampleRate * 60.0 / c.bpm;
         const double step = divisionBeats[c.division] * spb;
-        EXPECT_DOUBLE_EQ (p.capture.capturedStepSamples, step);
+        EXPECT_DOUBLE_EQ (p.capture.capturedStepSamples(), step);
         // The first loop plays from its own buffer, which the next passes leave alone.
         EXPECT_EQ (p.capture.source.bufferIndex, 0);
         EXPECT_EQ (p.capture.liveChops.buffer, &p.capture.captureBuffers[0]);
         EXPECT_NE (p.capture.captureWriteIndex, 0);
         EXPECT_NE (p.capture.pending.bufferIndex, 0);
-        EXPECT_EQ (p.capture.liveChops.length, p.capture.capturedLength);
-        EXPECT_NEAR (p.capture.capturedLength, c.numSteps * step, 1.0);
+        EXPECT_EQ (p.capture.liveChops.length, p.capture.capturedLength());
+        EXPECT_NEAR (p.capture.capturedLength(), c.numSteps * step, 1.0);
         EXPECT_EQ (p.capture.liveChops.numChops, c.numSteps);
         EXPECT_EQ (p.capture.liveChops.sampleRate, c.sampleRate);
         for (int i = 0; i < 16; ++i)
@@ -94,7 +94,7 @@ TEST (ProcessBlock, LiveChopsUseTransientsOfTheCurrentLoopOnly)
         if (c.playing == 2)
             rig.runTo (72000 + 480);
         ASSERT_EQ (p.capture.source.generation, c.playing) << c.name;
-        ASSERT_EQ (p.capture.capturedLength, 24000) << c.name;
+        ASSERT_EQ (p.capture.capturedLength(), 24000) << c.name;
 
         p.applyEdit ([&] (pl::Model& m) { m.division = c.division; }, false);
         rig.block (256);

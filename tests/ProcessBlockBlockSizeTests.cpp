@@ -88,7 +88,7 @@ TEST (ProcessBlock, BlockSizesFromOneTo4096)
     EXPECT_TRUE (finite);
     EXPECT_NEAR (p.beatClock, (double) total / samplesPerBeat120, 1e-6);
     EXPECT_EQ (p.capture.captureGeneration, (int) (total / 24000));
-    EXPECT_EQ (p.capture.capturedLength, 24000);
+    EXPECT_EQ (p.capture.capturedLength(), 24000);
 }
 
 TEST (ProcessBlock, SampleRateChangeBetweenPreparations)
@@ -120,9 +120,9 @@ TEST (ProcessBlock, SampleRateChangeBetweenPreparations)
         EXPECT_EQ (p.capture.captureGeneration, generation) << s.sampleRate;
         EXPECT_EQ (p.capture.source.generation, generation - 1) << s.sampleRate;
         EXPECT_TRUE (p.loopCaptured.load()) << s.sampleRate;
-        EXPECT_DOUBLE_EQ (p.capture.capturedSamplesPerBeat, spb) << s.sampleRate;
-        EXPECT_DOUBLE_EQ (p.capture.capturedStepSamples, spb / 4.0) << s.sampleRate;
-        EXPECT_NEAR (p.capture.capturedLength, spb, 1.0) << s.sampleRate;
+        EXPECT_DOUBLE_EQ (p.capture.capturedSamplesPerBeat(), spb) << s.sampleRate;
+        EXPECT_DOUBLE_EQ (p.capture.capturedStepSamples(), spb / 4.0) << s.sampleRate;
+        EXPECT_NEAR (p.capture.capturedLength(), spb, 1.0) << s.sampleRate;
         EXPECT_EQ (p.capture.liveChops.sampleRate, s.sampleRate);
         EXPECT_TRUE (testing_support::allFinite (rig.out));
     }

@@ -92,7 +92,7 @@ TEST (ProcessBlock, PrepareClearsTheCapturedLoop)
     EXPECT_FALSE (p.loopCaptured.load());
     EXPECT_EQ (p.capture.captureWriteIndex, 0);
     EXPECT_EQ (p.capture.captureWritten, 0);
-    EXPECT_EQ (p.capture.capturedLength, 0);
+    EXPECT_EQ (p.capture.capturedLength(), 0);
     EXPECT_EQ (p.capture.source.bufferIndex, -1);
     EXPECT_EQ (p.capture.pending.bufferIndex, -1); // the loop waiting to play is gone too
     EXPECT_EQ (p.capture.capturedLoop.bufferIndex.load(), -1);

@@ -43,7 +43,7 @@ TEST (ProcessBlock, CaptureCompletesAtTheBoundaryPastNinetyPercent)
 
         // A completed loop waits for its analysis: nothing plays yet.
         EXPECT_FALSE (p.loopCaptured.load()) << c.name;
-        EXPECT_EQ (p.capture.capturedLength, 0) << c.name;
+        EXPECT_EQ (p.capture.capturedLength(), 0) << c.name;
         EXPECT_EQ (p.capture.captureGeneration, c.completes ? 1 : 0) << c.name;
         EXPECT_EQ (p.capture.captureLastLoop, (int64_t) std::floor ((double) c.next / 24000.0)) << c.name;
         // The new pass holds the block just played, from its offset on.
@@ -92,9 +92,9 @@ TEST (ProcessBlock, CaptureCompletesAtTheBoundaryPastNinetyPercent)
         {
             EXPECT_EQ (p.capture.source.bufferIndex, 0) << c.name;
             EXPECT_EQ (p.capture.source.generation, 1) << c.name;
-            EXPECT_EQ (p.capture.capturedLength, written) << c.name;
-            EXPECT_DOUBLE_EQ (p.capture.capturedSamplesPerBeat, 24000.0) << c.name;
-            EXPECT_DOUBLE_EQ (p.capture.capturedStepSamples, 6000.0) << c.name;
+            EXPECT_EQ (p.capture.capturedLength(), written) << c.name;
+            EXPECT_DOUBLE_EQ (p.capture.capturedSamplesPerBeat(), 24000.0) << c.name;
+            EXPECT_DOUBLE_EQ (p.capture.capturedStepSamples(), 6000.0) << c.name;
             EXPECT_EQ (p.capture.liveChops.buffer, &p.capture.captureBuffers[0]) << c.name;
             EXPECT_EQ (p.capture.liveChops.length, written) << c.name;
             EXPECT_EQ (p.capture.pending.bufferIndex, 1) << c.name;
@@ -104,7 +104,7 @@ TEST (ProcessBlock, CaptureCompletesAtTheBoundaryPastNinetyPercent)
         }
         else
         {
-            EXPECT_EQ (p.capture.capturedLength, 0) << c.name;
+            EXPECT_EQ (p.capture.capturedLength(), 0) << c.name;
             EXPECT_EQ (p.capture.source.bufferIndex, -1) << c.name;
             EXPECT_EQ (p.capture.pending.bufferIndex, 0) << c.name;
         }
@@ -121,7 +121,7 @@ TEST (ProcessBlock, EveryLoopCompletesAndHoldsItsOwnSamples)
         rig.runTo (24000 * 3 + 100, blockSize);
         const auto& capture = rig.p.capture;
         EXPECT_EQ (capture.captureGeneration, 3) << blockSize;
-        EXPECT_EQ (capture.capturedLength, 24000) << blockSize;
+        EXPECT_EQ (capture.capturedLength(), 24000) << blockSize;
         // Loop 2 (samples 48000..71999) is the one just finished, waiting for its
         // analysis; loop 1 plays. The three buffers are all in use.
         ASSERT_EQ (capture.pending.generation, 3) << blockSize;
@@ -164,7 +164,7 @@ TEST (ProcessBlock, LoopsLongerThanTheCaptureBuffer)
         // From the next boundary on, what fitted plays.
         rig.runTo (2 * loop + 512, 512);
         EXPECT_EQ (rig.p.loopCaptured.load(), c.completes) << c.numSteps;
-        EXPECT_EQ (rig.p.capture.capturedLength, c.capturedLength) << c.numSteps;
+        EXPECT_EQ (rig.p.capture.capturedLength(), c.capturedLength) << c.numSteps;
     }
 }
 
@@ -222,15 +222,15 @@ TEST (ProcessBlock, PatternChangeRestartsCaptureAndKeepsTheFinishedLoop)
         EXPECT_DOUBLE_EQ (p.capture.pending.stepSamples, c.stepSamples) << c.name;
         EXPECT_EQ (p.capture.capturedLoop.numSteps.load(), c.numSteps) << c.name;
         EXPECT_EQ (p.capture.capturedLoop.division.load(), c.division) << c.name;
-        EXPECT_EQ (p.capture.capturedLength, 24000) << c.name; // the old loop plays on ...
+        EXPECT_EQ (p.capture.capturedLength(), 24000) << c.name; // the old loop plays on ...
 
         // ... until the next boundary of the new pattern.
         rig.runTo (96000);
-        EXPECT_EQ (p.capture.capturedLength, 24000) << c.name;
+        EXPECT_EQ (p.capture.capturedLength(), 24000) << c.name;
         rig.block (480);
         ASSERT_EQ (p.capture.source.generation, 2) << c.name;
-        EXPECT_EQ (p.capture.capturedLength, 48000) << c.name;
-        EXPECT_DOUBLE_EQ (p.capture.capturedStepSamples, c.stepSamples) << c.name;
+        EXPECT_EQ (p.capture.capturedLength(), 48000) << c.name;
+        EXPECT_DOUBLE_EQ (p.capture.capturedStepSamples(), c.stepSamples) << c.name;
         EXPECT_EQ (p.capture.liveChops.length, 48000) << c.name;
         // It holds what the host played from the change on, at offsets of the 2-beat loop.
         const auto& played = p.capture.captureBuffers[p.capture.source.bufferIndex];

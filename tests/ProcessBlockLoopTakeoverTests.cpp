@@ -164,7 +164,7 @@ TEST (ProcessBlock, FreezeHoldsThePassAndResumesIt)
         rig.run ((int64_t) std::llround (p.capture.captureLoopBeats * samplesPerBeat120));
         EXPECT_TRUE (p.loopCaptured.load()) << c.name;
         EXPECT_EQ (p.capture.source.bufferIndex, 0) << c.name;
-        EXPECT_EQ (p.capture.capturedLength, c.expectedLength) << c.name;
+        EXPECT_EQ (p.capture.capturedLength(), c.expectedLength) << c.name;
     }
 }
 
