@@ -19,6 +19,15 @@ namespace plui
 inline constexpr const char* solfegeNoteNames[12] = { "Do",  "Do#", "Re",   "Re#", "Mi",  "Fa",
                                                       "Fa#", "Sol", "Sol#", "La",  "La#", "Si" };
 
+// Where the pads and the export tiles lie, for their painters and the pointer code alike:
+// pad i left to right, then top to bottom.
+inline juce::Rectangle<float> padArea (int i)
+{
+    return { 328.0f + 199.0f * (float) (i % 4), 140.0f + 112.0f * (float) (i / 4), 187.0f, 100.0f };
+}
+inline const juce::Rectangle<float> wavTileArea { 1126.0f, 740.0f, 270.0f, 44.0f };
+inline const juce::Rectangle<float> midiTileArea { 1126.0f, 792.0f, 270.0f, 44.0f };
+
 // A clickable rectangle registered while painting; a press runs the first that contains it.
 struct HitZone
 {

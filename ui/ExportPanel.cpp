@@ -115,9 +115,8 @@ void Content::paintExport (juce::Graphics& g, const pl::Model& model, Layer laye
 
     drawText (g, "ARRASTRA AL DAW", { 1126.0f, 722.0f, 270.0f, 12.0f }, 9.0f, 1, textGrey,
               juce::Justification::centredLeft, 2.0f);
-    drawTile (g, { 1126.0f, 740.0f, 270.0f, 44.0f }, accentRed, utf8 ("\xe2\x96\xae\xe2\x96\xae\xe2\x96\xae"),
-              "AUDIO .WAV");
-    drawTile (g, { 1126.0f, 792.0f, 270.0f, 44.0f }, accentCyan, utf8 ("\xe2\x99\xac"), "MIDI .MID");
+    drawTile (g, wavTileArea, accentRed, utf8 ("\xe2\x96\xae\xe2\x96\xae\xe2\x96\xae"), "AUDIO .WAV");
+    drawTile (g, midiTileArea, accentCyan, utf8 ("\xe2\x99\xac"), "MIDI .MID");
     drawText (g, utf8 ("Al tempo del DAW \xc2\xb7 clic = abrir carpeta"), { 1126.0f, 842.0f, 270.0f, 14.0f }, 9.0f, 0,
               textGrey, juce::Justification::centredLeft, 0.0f);
 }

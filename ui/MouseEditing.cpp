@@ -6,10 +6,6 @@ namespace plui
 {
 namespace
 {
-// The export tiles drawn by the bottom panel; half-open like every hit area.
-const juce::Rectangle<float> wavTile (1126.0f, 740.0f, 270.0f, 44.0f);
-const juce::Rectangle<float> midiTile (1126.0f, 792.0f, 270.0f, 44.0f);
-
 constexpr int dragThreshold = 5; // a press that moves this far or less is a click
 const char* const audioExtensions = "wav;aif;aiff;flac;mp3;ogg";
 
@@ -17,9 +13,7 @@ const char* const audioExtensions = "wav;aif;aiff;flac;mp3;ogg";
 int padAt (juce::Point<float> p)
 {
     for (int i = 0; i < pl::maxSteps; ++i)
-        if (juce::Rectangle<float> (328.0f + (float) (i % 4) * 199.0f, 140.0f + (float) (i / 4) * 112.0f, 187.0f,
-                                    100.0f)
-                .contains (p))
+        if (padArea (i).contains (p))
             return i;
     return -1;
 }
@@ -56,12 +50,12 @@ void Content::mouseDown (const juce::MouseEvent& e)
     const auto p = e.position;
 
     // Tiles act on release or drag, never on the press itself.
-    if (wavTile.contains (p))
+    if (wavTileArea.contains (p))
     {
         dragTile = 1;
         return;
     }
-    if (midiTile.contains (p))
+    if (midiTileArea.contains (p))
     {
         dragTile = 2;
         return;

@@ -15,11 +15,6 @@ constexpr const char* padNoteNames[pl::maxSteps] = { "C3",  "C#3", "D3",  "D#3",
 // A meter above this still glows; the decay never quite reaches zero.
 constexpr float hotMeter = 0.05f;
 
-Rect padArea (int i)
-{
-    return { 328.0f + 199.0f * (float) (i % 4), 140.0f + 112.0f * (float) (i / 4), 187.0f, 100.0f };
-}
-
 // What a pad does besides playing its chop, in the order a player reads it: stutter,
 // tape stop, transposition. The trailing blank stays, as each part ends with one.
 juce::String padTag (const pl::Step& pad)
