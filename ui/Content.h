@@ -19,6 +19,14 @@ namespace plui
 inline constexpr const char* solfegeNoteNames[12] = { "Do",  "Do#", "Re",   "Re#", "Mi",  "Fa",
                                                       "Fa#", "Sol", "Sol#", "La",  "La#", "Si" };
 
+// A remainder that stays in 0..n-1 for negative values too (a chop stored below zero, a
+// root of -1).
+inline int wrapIndex (int value, int n)
+{
+    n = juce::jmax (1, n);
+    return ((value % n) + n) % n;
+}
+
 // Where the pads and the export tiles lie, for their painters and the pointer code alike:
 // pad i left to right, then top to bottom.
 inline juce::Rectangle<float> padArea (int i)

@@ -15,13 +15,6 @@ juce::String twoDigits (int value)
     return juce::String (value).paddedLeft ('0', 2);
 }
 
-// A remainder that stays in 0..n-1 for negative values too.
-int wrap (int value, int n)
-{
-    n = juce::jmax (1, n);
-    return ((value % n) + n) % n;
-}
-
 // 1 -> 2 -> 4 -> 8 -> 1. Counts the cycle never produces (a restored 3, say) still land in
 // 1..8, the range the renderer plays, so the button never names a count that is not heard.
 int nextStutter (int stutter)
@@ -45,7 +38,7 @@ juce::String chipText (const pl::Step& record)
 
 juce::String keySwitchText (int root, bool minor)
 {
-    return utf8 ("\xe2\x99\xaa Afinar a ") + solfegeNoteNames[wrap (root, 12)] + (minor ? " menor" : " mayor");
+    return utf8 ("\xe2\x99\xaa Afinar a ") + solfegeNoteNames[wrapIndex (root, 12)] + (minor ? " menor" : " mayor");
 }
 
 juce::String tuningHint (float semitones)
@@ -132,7 +125,7 @@ void Content::paintDetail (juce::Graphics& g, const pl::Model& model, Layer laye
                             [] (pl::Model& m)
                             {
                                 auto& s = selectedRecord (m);
-                                s.chop = wrap (s.chop + m.numSteps - 1, m.numSteps);
+                                s.chop = wrapIndex (s.chop + m.numSteps - 1, m.numSteps);
                             });
                     });
         addHitZone ({ 1360.0f, 212.0f, 40.0f, 32.0f },
@@ -142,7 +135,7 @@ void Content::paintDetail (juce::Graphics& g, const pl::Model& model, Layer laye
                             [] (pl::Model& m)
                             {
                                 auto& s = selectedRecord (m);
-                                s.chop = wrap (s.chop + 1, m.numSteps);
+                                s.chop = wrapIndex (s.chop + 1, m.numSteps);
                             });
                     });
     }

@@ -156,7 +156,7 @@ void paintKey (juce::Graphics& g, bool autoKey, int root, bool minor, bool fixed
         drawDisplay (g, { 1076, 25, 114, 40 }, 10.0f);
     if (! live)
         return;
-    const auto name = juce::String (keyNoteNames[((root % 12) + 12) % 12]) + (minor ? " MIN" : " MAJ");
+    const auto name = juce::String (keyNoteNames[wrapIndex (root, 12)]) + (minor ? " MIN" : " MAJ");
     headerText (g, name, { 1088, 25, 64, 40 }, headerFont (13.5f, 1), accentCoral, juce::Justification::centredLeft);
     headerText (g, autoKey ? "AUTO" : "FIJO", { 1150, 25, 40, 40 }, headerFont (8.5f, 0), textDimRed,
                 juce::Justification::centredLeft);

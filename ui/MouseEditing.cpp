@@ -33,12 +33,6 @@ juce::File freshExport (PlimoProcessor& processor, int tile)
         return {};
     return file;
 }
-
-// Positive remainder, so even a chop stored below zero lands on the ring.
-int wrapped (int value, int n)
-{
-    return ((value % n) + n) % n;
-}
 } // namespace
 
 void Content::mouseDown (const juce::MouseEvent& e)
@@ -173,7 +167,7 @@ void Content::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelD
             {
                 auto& step = m.playingBank()[(size_t) k];
                 if (m.numSteps > 0)
-                    step.chop = wrapped (step.chop + d, m.numSteps);
+                    step.chop = wrapIndex (step.chop + d, m.numSteps);
                 m.selectedStep = k;
             });
     }
