@@ -179,6 +179,9 @@ public:
 
 private:
     void makeStepKnobs();
+    // Labels, colours, sizes and places a knob of either kind and makes it a child.
+    void addKnob (std::unique_ptr<Knob> knob, const juce::String& label, juce::Colour colour, int diameter, int cx,
+                  int top);
     // The panel as a whole (background, panel frames and every painter) in one layer.
     void paintLayer (juce::Graphics& g, const pl::Model& model, Layer layer);
     void paintBackground (juce::Graphics& g);

@@ -22,12 +22,7 @@ void Content::makeParamKnob (const char* parameterId, const juce::String& label,
     knob->onDragStart = [param] { param->beginChangeGesture(); };
     knob->onDragEnd = [param] { param->endChangeGesture(); };
     knob->defaultValue = param->getDefaultValue();
-    knob->label = label;
-    knob->colour = colour;
-    knob->diameter = diameter;
-    knob->setBounds (Knob::boundsFor (diameter, cx, top));
-    addAndMakeVisible (*knob);
-    knobs.push_back (std::move (knob));
+    addKnob (std::move (knob), label, colour, diameter, cx, top);
     parameterWatches.push_back (std::make_unique<ParameterWatch> (*param));
 }
 
@@ -45,11 +40,17 @@ void Content::makeStepKnob (const juce::String& label, int cx, int top, std::fun
     // One undo entry per gesture: the model as it was when the gesture began.
     knob->onDragStart = [this] { processor.pushUndo(); };
     knob->onDragEnd = [this] { repaintAll(); };
-    knob->label = label;
-    knob->colour = accentCyan;
     knob->defaultValue = defaultValue;
-    knob->diameter = 60;
-    knob->setBounds (cx - 45, top, 90, 100);
+    addKnob (std::move (knob), label, accentCyan, 60, cx, top);
+}
+
+void Content::addKnob (std::unique_ptr<Knob> knob, const juce::String& label, juce::Colour colour, int diameter, int cx,
+                       int top)
+{
+    knob->label = label;
+    knob->colour = colour;
+    knob->diameter = diameter;
+    knob->setBounds (Knob::boundsFor (diameter, cx, top));
     addAndMakeVisible (*knob);
     knobs.push_back (std::move (knob));
 }
