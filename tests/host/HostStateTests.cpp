@@ -11,27 +11,6 @@ using namespace host_support;
 
 namespace
 {
-// The raw component chunk (our state plus the wrapper's trailer) inside a host state.
-juce::MemoryBlock componentChunk (const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock chunk;
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (xml != nullptr)
-        if (auto* component = xml->getChildByName ("IComponent"))
-            chunk.fromBase64Encoding (component->getAllSubText());
-    return chunk;
-}
-
-// A host state holding only a component chunk, as JUCE's VST3 hosting stores it.
-juce::MemoryBlock hostStateWith (const juce::MemoryBlock& chunk)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (state, block);
-    return block;
-}
-
 void restore (juce::AudioPluginInstance& instance, const juce::MemoryBlock& chunk)
 {
     const auto block = hostStateWith (chunk);
