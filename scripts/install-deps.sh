@@ -3,6 +3,8 @@
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkgconf ccache
+    # applies the build's patches to copies of JUCE files (cmake/patches)
+    patch
     juce-modules-source juce-tools
     libgtest-dev libbenchmark-dev
     # FFTW for JUCE's FFT (linked statically, single precision)
