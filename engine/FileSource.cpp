@@ -11,6 +11,9 @@ constexpr int minFileSamples = 256;
 constexpr double maxFileSeconds = 60.0;
 // Above this a header's rate is nonsense, and 60 s of it would not fit in memory.
 constexpr double maxFileSampleRate = 768000.0;
+// Samples of a file beyond +12 dBFS are damage, not audio: held there, a damaged float
+// file cannot play tens of decibels above full scale.
+constexpr float fileSampleLimit = 4.0f;
 
 // Uncompressed formats whose header may claim more audio than the file holds. JUCE's
 // readers fill the missing part with silence; such a file is treated as damaged.
@@ -37,7 +40,7 @@ bool claimsMoreThanTheFileHolds (const juce::AudioFormatReader& reader)
 [[gnu::noinline]] void boundAudio (juce::AudioBuffer<float>& buffer, int start, int n)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        shaping::boundSamples (buffer.getWritePointer (ch, start), n);
+        shaping::boundSamples (buffer.getWritePointer (ch, start), n, fileSampleLimit);
 }
 
 std::shared_ptr<juce::AudioBuffer<float>> readSamples (const juce::File& file, double& rate)
