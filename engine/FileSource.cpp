@@ -5,6 +5,10 @@
 #include <cmath>
 #include <new>
 
+#if ! JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
+
 namespace
 {
 constexpr int minFileSamples = 256;
@@ -46,7 +50,7 @@ bool claimsMoreThanTheFileHolds (const juce::AudioFormatReader& reader)
 std::shared_ptr<juce::AudioBuffer<float>> readSamples (const juce::File& file, double& rate)
 {
     if (file.getFullPathName().isEmpty() || ! juce::File::isAbsolutePath (file.getFullPathName())
-        || ! file.existsAsFile())
+        || ! FileSource::isRegularFile (file))
         return nullptr;
 
     juce::AudioFormatManager formats;
@@ -87,6 +91,18 @@ std::shared_ptr<juce::AudioBuffer<float>> readSamples (const juce::File& file, d
     return buffer;
 }
 } // namespace
+
+bool FileSource::isRegularFile (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    return file.existsAsFile();
+#else
+    // stat follows symbolic links: a link to a regular file is one, a link to a FIFO or a
+    // device is not. Opening a FIFO would block until something writes to it.
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+#endif
+}
 
 FileSource::Audio FileSource::readAudio (const juce::File& file)
 {
