@@ -22,9 +22,11 @@ public:
     };
 
     // Reads at most 60 s of an absolute path's file. Refuses (null buffer) missing or
-    // unreadable files and anything but a regular file (a FIFO, a device, a folder),
-    // fewer than 256 samples, no channels, a rate that is not finite or over 768 kHz,
-    // and WAV/AIFF headers claiming more audio than the file holds.
+    // unreadable files and anything but a regular file (a FIFO, a device, a folder), no
+    // channels or more than 64, a rate that is not finite or over 768 kHz, and WAV/AIFF
+    // headers no real recording has (see AudioFileHeader.h). Audio that ends before its
+    // header says is cut where it ends; fewer than 256 samples are refused. Samples are
+    // held within +-4 (+12 dBFS), NaN and infinities become silence.
     // [any thread but the audio thread; may take as long as the disk does]
     static Audio readAudio (const juce::File& file);
 

@@ -29,12 +29,6 @@ TEST (FileLoading, BadInputChangesNothing)
         f.replaceWithData (bytes.getData(), bytes.getSize());
         return f;
     };
-    auto putLE = [] (juce::MemoryBlock& b, size_t at, uint32_t v, int size)
-    {
-        for (int i = 0; i < size; ++i)
-            b[at + (size_t) i] = (char) ((v >> (8 * i)) & 0xFF);
-    };
-
     const auto text = folder.file ("text.wav");
     text.replaceWithText ("RIFF? no, just some words in a file named like audio.");
     const auto empty = folder.file ("empty.wav");
@@ -55,7 +49,6 @@ TEST (FileLoading, BadInputChangesNothing)
         patched ("huge-rate.wav", [&] (juce::MemoryBlock& b) { putLE (b, fmt + 12, 0xFFFFFFFFu, 4); }),
         patched ("too-fast.wav", [&] (juce::MemoryBlock& b) { putLE (b, fmt + 12, 2000000u, 4); }),
         patched ("zero-bits.wav", [&] (juce::MemoryBlock& b) { putLE (b, fmt + 22, 0, 2); }),
-        patched ("huge-data.wav", [&] (juce::MemoryBlock& b) { putLE (b, data + 4, 0xFFFFFFF0u, 4); }),
         writeWav (folder.file ("tiny.wav"), constant (2, 255, 0.3f), 8000.0, 16),
         folder.file ("missing.wav"),
         directory,
@@ -95,8 +88,15 @@ TEST (FileLoading, TruncatedCompressedFilesNeverCrash)
             const Observed before (p);
             if (p.loadFile (cut))
             {
-                EXPECT_TRUE (allFinite (*p.file.fileBuffer)) << cut.getFileName();
+                const auto& b = *p.file.fileBuffer;
+                EXPECT_TRUE (allFinite (b)) << cut.getFileName();
                 EXPECT_EQ (p.file.fileChops.buffer, p.file.fileBuffer.get());
+                // What loads is what decoded: no silence made up where the file ends.
+                const int n = juce::jmin (b.getNumSamples(), audio.getNumSamples());
+                EXPECT_LE (b.getNumSamples(), audio.getNumSamples()) << cut.getFileName();
+                const int tail = juce::jmin (n, 1024);
+                EXPECT_NEAR (b.getRMSLevel (0, n - tail, tail), audio.getRMSLevel (0, n - tail, tail), 0.05f)
+                    << cut.getFileName();
             }
             else
             {
