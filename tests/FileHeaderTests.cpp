@@ -96,6 +96,12 @@ TEST (FileLoading, HeadersNoRecordingHasAreRefusedAtOnce)
     PlimoProcessor p;
     ASSERT_TRUE (p.loadFile (writeWav (folder.file ("good.wav"), constant (2, 10000, 0.3f), 8000.0, 16)));
 
+    // Other formats' channels are counted by their reader, before any sample is read.
+    juce::OggVorbisAudioFormat ogg;
+    const auto manyChannels =
+        bytesOf (writeWith (ogg, folder.file ("many.ogg"), constant (65, 2000, 0.1f), 48000.0, 16, 4));
+    ASSERT_GT (manyChannels.getSize(), 0u);
+
     // A big chunk claim only costs time when the reader believes it: a bext chunk of
     // 2 GiB made JUCE's reader build a 2 GiB string. Each claim lies before the format
     // chunk, where JUCE parses it first.
@@ -117,6 +123,7 @@ TEST (FileLoading, HeadersNoRecordingHasAreRefusedAtOnce)
         { "chunk past the end.aif", rawAiff (2, 2000, chunk ("APPL", zeros (16), true, 0x7ffffff0)) },
         { "3000 channels rf64.wav", asRf64 (rawWav (3000, 300)) },
         { "no data rf64.wav", asRf64 (rawWav (2, 2000), 0) },
+        { "65 channels.ogg", manyChannels },
     };
 
     for (const auto& c : cases)
@@ -147,16 +154,24 @@ TEST (FileLoading, HeadersNoRecordingHasAreRefusedAtOnce)
     }
 
     // What real recordings have still loads: 64 channels, a chunk of its own size.
-    const Case usable[] = {
-        { "64 channels.wav", rawWav (64, 300) },
-        { "64 channels.aif", rawAiff (64, 300) },
-        { "bext that fits.wav", rawWav (2, 2000, chunk ("bext", zeros (602), false)) },
-        { "chunk that fits.aif", rawAiff (2, 2000, chunk ("APPL", zeros (16), true)) },
-        { "rf64.wav", asRf64 (rawWav (2, 2000)) },
+    struct Usable
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        int frames;
+    };
+    const Usable usable[] = {
+        { "64 channels.wav", rawWav (64, 300), 300 },
+        { "64 channels.aif", rawAiff (64, 300), 300 },
+        { "64 channels.ogg",
+          bytesOf (writeWith (ogg, folder.file ("64.ogg"), constant (64, 2000, 0.1f), 48000.0, 16, 4)), 2000 },
+        { "bext that fits.wav", rawWav (2, 2000, chunk ("bext", zeros (602), false)), 2000 },
+        { "chunk that fits.aif", rawAiff (2, 2000, chunk ("APPL", zeros (16), true)), 2000 },
+        { "rf64.wav", asRf64 (rawWav (2, 2000)), 2000 },
     };
     for (const auto& c : usable)
     {
         ASSERT_TRUE (p.loadFile (withBytes (folder.file (c.name), c.bytes))) << c.name;
-        EXPECT_EQ (p.file.fileBuffer->getNumSamples(), c.name[0] == '6' ? 300 : 2000) << c.name;
+        EXPECT_EQ (p.file.fileBuffer->getNumSamples(), c.frames) << c.name;
     }
 }
