@@ -77,7 +77,8 @@ Check checkWav (juce::InputStream& in)
         const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (ds64 + 4);
         if (length < 28 || pos + 8 + length > size)
             return refused();
-        end = 8 + le64 (ds64 + 8);
+        // Sizes past the end of the file are cut there, where the walk stops anyway.
+        end = 8 + (juce::int64) juce::jmin (juce::ByteOrder::littleEndianInt64 (ds64 + 8), (juce::uint64) size);
         rf64DataSize = le64 (ds64 + 16);
         pos += 8 + length + (length & 1);
     }
@@ -108,6 +109,8 @@ Check checkWav (juce::InputStream& in)
                 return refused();
             check.framesHeld = framesHeld (claimed, body, size, bytesPerFrame);
             const juce::int64 skipped = rf64 ? claimed : length;
+            if (skipped >= size - body)
+                break; // the audio runs to the end of the file: nothing follows it
             pos = body + skipped + (skipped & 1);
             continue;
         }

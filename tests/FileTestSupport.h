@@ -169,7 +169,7 @@ inline juce::MemoryBlock rawWav (int channels, int frames, const juce::MemoryBlo
     putLE (format, 0, 1, 2);
     putLE (format, 2, (uint32_t) channels, 2);
     putLE (format, 4, 48000, 4);
-    putLE (format, 8, (uint32_t) (48000 * channels * bits / 8), 4);
+    putLE (format, 8, (uint32_t) (48000u * (uint32_t) channels * (uint32_t) bits / 8u), 4);
     putLE (format, 12, (uint32_t) (channels * bits / 8), 2);
     putLE (format, 14, (uint32_t) bits, 2);
     juce::MemoryBlock data ((size_t) channels * (size_t) frames * (size_t) bits / 8);
