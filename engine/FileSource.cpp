@@ -146,12 +146,12 @@ std::shared_ptr<juce::AudioBuffer<float>> readSamples (const juce::File& file, d
     // Block by block, each bounded while it is still in the cache. The other formats'
     // audio ends where their decoder stops, whatever their header promised.
     constexpr int block = 1 << 15;
-    const bool decoded = opened.framesHeld < 0;
-    std::vector<int> marks (decoded ? (size_t) block : 0);
+    const bool countDecoded = opened.framesHeld < 0;
+    std::vector<int> marks (countDecoded ? (size_t) block : 0);
     for (int start = 0; start < n; start += block)
     {
         const int len = juce::jmin (block, n - start);
-        if (decoded)
+        if (countDecoded)
         {
             const int got = readDecoded (*reader, *buffer, start, len, marks);
             boundAudio (*buffer, start, got);
