@@ -22,10 +22,17 @@ public:
     };
 
     // Reads at most 60 s of an absolute path's file. Refuses (null buffer) missing or
-    // unreadable files, fewer than 256 samples, no channels, a rate that is not finite
-    // or over 768 kHz, and WAV/AIFF headers claiming more audio than the file holds.
-    // [any thread but the audio thread]
+    // unreadable files and anything but a regular file (a FIFO, a device, a folder), no
+    // channels or more than 64, a rate that is not finite or over 768 kHz, and WAV/AIFF
+    // headers no real recording has (see AudioFileHeader.h). Audio that ends before its
+    // header says is cut where it ends; fewer than 256 samples are refused. Samples are
+    // held within +-4 (+12 dBFS), NaN and infinities become silence.
+    // [any thread but the audio thread; may take as long as the disk does]
     static Audio readAudio (const juce::File& file);
+
+    // True when the path names a regular file, directly or through symbolic links;
+    // checked without opening it. [any thread but the audio thread]
+    static bool isRegularFile (const juce::File& file);
 
     // The whole number directly before the first "BPM" of a name (spaces allowed in
     // between) when it lies in 50..220, else 0.

@@ -104,13 +104,14 @@ inline float safeSemitones (float s) noexcept
 inline constexpr float sampleLimit = 1000.0f;
 
 // Keeps a block of samples finite and bounded: NaN and infinities become silence,
-// anything louder than sampleLimit is held there. A branch-free scan of the magnitude
-// bits (it vectorises) finds the rare bad block, which is then repaired sample by sample.
-// Returns true when something had to be repaired. [any thread; no allocation]
-inline bool boundSamples (float* data, int n) noexcept
+// anything louder than limit (a positive finite value) is held there. A branch-free scan
+// of the magnitude bits (it vectorises) finds the rare bad block, which is then repaired
+// sample by sample. Returns true when something had to be repaired.
+// [any thread; no allocation]
+inline bool boundSamples (float* data, int n, float limit = sampleLimit) noexcept
 {
     uint32_t limitBits;
-    std::memcpy (&limitBits, &sampleLimit, sizeof (limitBits));
+    std::memcpy (&limitBits, &limit, sizeof (limitBits));
     uint32_t bad = 0;
     for (int i = 0; i < n; ++i)
     {
@@ -125,10 +126,10 @@ inline bool boundSamples (float* data, int n) noexcept
     {
         if (! std::isfinite (data[i]))
             data[i] = 0.0f;
-        else if (data[i] > sampleLimit)
-            data[i] = sampleLimit;
-        else if (data[i] < -sampleLimit)
-            data[i] = -sampleLimit;
+        else if (data[i] > limit)
+            data[i] = limit;
+        else if (data[i] < -limit)
+            data[i] = -limit;
     }
     return true;
 }

@@ -23,10 +23,10 @@ void PlimoProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PlimoProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Hosts restore from threads of their own; the lock keeps the restore in one piece
-    // against the message thread's commands and prepareToPlay.
-    const EditStore::Lock lock (edits.editLock);
-
+    // Hosts restore from threads of their own. The block is parsed and the stored file
+    // read before the edit lock is taken: a slow disk or a hanging network share must
+    // hold up neither the message thread's commands nor the editor's reads of the model.
+    // Under the lock the restore then goes in as one piece.
     const auto text = readStateText (data, sizeInBytes);
     if (text.isEmpty())
         return;
@@ -39,31 +39,42 @@ void PlimoProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! root.isValid() || ! root.hasType (stateType))
         return;
 
+    auto restored = readModelFromTree (root.getChildWithName (modelType));
+
+    // The stored path is input from the project file: only a well-formed absolute path
+    // of this platform is turned into a juce::File. Anything else is kept in the model
+    // and treated like a file that no longer exists, and so is anything but a regular
+    // file (a FIFO or a device would never finish reading).
+    juce::File stored;
+    bool fileThere = false;
+    if (isWellFormedAbsolutePath (restored.filePath))
+    {
+        stored = juce::File (restored.filePath);
+        fileThere = FileSource::isRegularFile (stored);
+    }
+    FileSource::Audio audio;
+    if (fileThere)
+        audio = FileSource::readAudio (stored);
+
+    const EditStore::Lock lock (edits.editLock);
+
     const auto storedParameters = root.getChildWithName (parameters.state.getType());
     if (storedParameters.isValid())
         parameters.replaceState (cleanParameterTree (parameters, storedParameters));
 
-    edits.model = readModelFromTree (root.getChildWithName (modelType));
+    edits.model = std::move (restored);
     edits.clearUndo();
 
-    // The stored path is input from the project file: only a well-formed absolute path
-    // of this platform is turned into a juce::File. Anything else is kept in the model
-    // and treated like a file that no longer exists.
-    if (isWellFormedAbsolutePath (edits.model.filePath))
+    if (fileThere)
     {
-        const juce::File stored (edits.model.filePath);
-        if (stored.existsAsFile())
+        if (audio.buffer != nullptr)
         {
-            auto audio = FileSource::readAudio (stored);
-            if (audio.buffer != nullptr)
-            {
-                // The stored source stays as stored; reloading its file is the one undo
-                // step a restore leaves.
-                file.take (std::move (audio), stored);
-                edits.pushUndo();
-            }
-            computeChops();
+            // The stored source stays as stored; reloading its file is the one undo
+            // step a restore leaves.
+            file.take (std::move (audio), stored);
+            edits.pushUndo();
         }
+        computeChops();
     }
 
     // The whole restore is one publication.

@@ -29,12 +29,6 @@ TEST (FileLoading, BadInputChangesNothing)
         f.replaceWithData (bytes.getData(), bytes.getSize());
         return f;
     };
-    auto putLE = [] (juce::MemoryBlock& b, size_t at, uint32_t v, int size)
-    {
-        for (int i = 0; i < size; ++i)
-            b[at + (size_t) i] = (char) ((v >> (8 * i)) & 0xFF);
-    };
-
     const auto text = folder.file ("text.wav");
     text.replaceWithText ("RIFF? no, just some words in a file named like audio.");
     const auto empty = folder.file ("empty.wav");
@@ -55,7 +49,6 @@ TEST (FileLoading, BadInputChangesNothing)
         patched ("huge-rate.wav", [&] (juce::MemoryBlock& b) { putLE (b, fmt + 12, 0xFFFFFFFFu, 4); }),
         patched ("too-fast.wav", [&] (juce::MemoryBlock& b) { putLE (b, fmt + 12, 2000000u, 4); }),
         patched ("zero-bits.wav", [&] (juce::MemoryBlock& b) { putLE (b, fmt + 22, 0, 2); }),
-        patched ("huge-data.wav", [&] (juce::MemoryBlock& b) { putLE (b, data + 4, 0xFFFFFFF0u, 4); }),
         writeWav (folder.file ("tiny.wav"), constant (2, 255, 0.3f), 8000.0, 16),
         folder.file ("missing.wav"),
         directory,
@@ -95,8 +88,15 @@ TEST (FileLoading, TruncatedCompressedFilesNeverCrash)
             const Observed before (p);
             if (p.loadFile (cut))
             {
-                EXPECT_TRUE (allFinite (*p.file.fileBuffer)) << cut.getFileName();
+                const auto& b = *p.file.fileBuffer;
+                EXPECT_TRUE (allFinite (b)) << cut.getFileName();
                 EXPECT_EQ (p.file.fileChops.buffer, p.file.fileBuffer.get());
+                // What loads is what decoded: no silence made up where the file ends.
+                const int n = juce::jmin (b.getNumSamples(), audio.getNumSamples());
+                EXPECT_LE (b.getNumSamples(), audio.getNumSamples()) << cut.getFileName();
+                const int tail = juce::jmin (n, 1024);
+                EXPECT_NEAR (b.getRMSLevel (0, n - tail, tail), audio.getRMSLevel (0, n - tail, tail), 0.05f)
+                    << cut.getFileName();
             }
             else
             {
@@ -107,27 +107,40 @@ TEST (FileLoading, TruncatedCompressedFilesNeverCrash)
 }
 
 // A float file may hold NaN, infinities and absurd values: they are tamed at load, so the
-// voices' filters and the reverb never see them.
+// voices' filters and the reverb never see them. Beyond +12 dBFS (4) a sample is damage
+// and held there; louder audio up to that is kept as it is.
 TEST (FileLoading, NonFiniteAndHugeSamplesInAFloatFileAreTamed)
 {
     TempFolder folder;
     auto audio = constant (2, 24000, 0.25f);
-    audio.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
-    audio.setSample (1, 200, std::numeric_limits<float>::infinity());
-    audio.setSample (0, 300, -std::numeric_limits<float>::infinity());
-    audio.setSample (1, 400, 3.0e38f);
-    audio.setSample (0, 500, -2.0e30f);
+    struct Value
+    {
+        int channel, at;
+        float stored, loaded;
+    };
+    const Value values[] = {
+        { 0, 100, std::numeric_limits<float>::quiet_NaN(), 0.0f },
+        { 1, 200, std::numeric_limits<float>::infinity(), 0.0f },
+        { 0, 300, -std::numeric_limits<float>::infinity(), 0.0f },
+        { 1, 400, 3.0e38f, 4.0f },
+        { 0, 500, -2.0e30f, -4.0f },
+        { 1, 600, 948.0f, 4.0f },
+        { 0, 700, -4.5f, -4.0f },
+        { 1, 800, 3.9f, 3.9f },
+        { 0, 900, -1.5f, -1.5f },
+    };
+    for (const auto& v : values)
+        audio.setSample (v.channel, v.at, v.stored);
     PlimoProcessor p;
     ASSERT_TRUE (p.loadFile (writeWav (folder.file ("poisoned 120BPM.wav"), audio, 48000.0, 32)));
 
     const auto& loaded = *p.file.fileBuffer;
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < loaded.getNumSamples(); ++i)
-            ASSERT_TRUE (std::isfinite (loaded.getSample (ch, i)) && std::abs (loaded.getSample (ch, i)) <= 1000.0f)
+            ASSERT_TRUE (std::isfinite (loaded.getSample (ch, i)) && std::abs (loaded.getSample (ch, i)) <= 4.0f)
                 << ch << " " << i;
-    EXPECT_EQ (loaded.getSample (0, 100), 0.0f);
-    EXPECT_EQ (loaded.getSample (1, 400), 1000.0f);
-    EXPECT_EQ (loaded.getSample (0, 500), -1000.0f);
+    for (const auto& v : values)
+        EXPECT_EQ (loaded.getSample (v.channel, v.at), v.loaded) << v.channel << " " << v.at;
     EXPECT_EQ (loaded.getSample (0, 101), 0.25f);
 
     p.parameters.getParameter ("espacio")->setValueNotifyingHost (1.0f);

@@ -58,10 +58,10 @@ TEST (FileReading, FilesOfSeveralBlocksArriveWholeAndTamed)
         float value;
         float tamed;
     };
-    const Bad bad[] = { { 32768, 5000.0f, 1000.0f },
+    const Bad bad[] = { { 32768, 5000.0f, 4.0f },
                         { 2 * 32768 + 5, std::numeric_limits<float>::infinity(), 0.0f },
                         { n - 10, std::numeric_limits<float>::quiet_NaN(), 0.0f },
-                        { n - 1, -3.0e30f, -1000.0f } };
+                        { n - 1, -3.0e30f, -4.0f } };
 
     juce::WavAudioFormat wav;
     juce::FlacAudioFormat flac;

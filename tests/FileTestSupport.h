@@ -129,4 +129,83 @@ inline size_t findChunk (const juce::MemoryBlock& data, const char* id)
             return i;
     return 0;
 }
+inline void putLE (juce::MemoryBlock& b, size_t at, uint32_t v, int size)
+{
+    for (int i = 0; i < size; ++i)
+        b[at + (size_t) i] = (char) ((v >> (8 * i)) & 0xFF);
+}
+
+inline void putBE (juce::MemoryBlock& b, size_t at, uint32_t v, int size)
+{
+    for (int i = 0; i < size; ++i)
+        b[at + (size_t) i] = (char) ((v >> (8 * (size - 1 - i))) & 0xFF);
+}
+
+inline juce::File withBytes (const juce::File& f, const juce::MemoryBlock& bytes)
+{
+    f.replaceWithData (bytes.getData(), bytes.getSize());
+    return f;
+}
+
+// A chunk as bytes: its id, the size it claims (its body's own size unless given) and
+// its body.
+inline juce::MemoryBlock chunk (const char* id, const juce::MemoryBlock& body, bool bigEndian, int64_t claimed = -1)
+{
+    juce::MemoryBlock b (8);
+    std::memcpy (b.getData(), id, 4);
+    const auto size = (uint32_t) (claimed >= 0 ? claimed : (int64_t) body.getSize());
+    bigEndian ? putBE (b, 4, size, 4) : putLE (b, 4, size, 4);
+    b.append (body.getData(), body.getSize());
+    if ((body.getSize() & 1) != 0 && claimed < 0)
+        b.append ("", 1);
+    return b;
+}
+
+// A 16-bit PCM WAV file of frames noisy frames of the given channels at 48 kHz, with
+// extra chunks between its "WAVE" and its format chunk.
+inline juce::MemoryBlock rawWav (int channels, int frames, const juce::MemoryBlock& extra = {}, int bits = 16)
+{
+    juce::MemoryBlock format (16);
+    putLE (format, 0, 1, 2);
+    putLE (format, 2, (uint32_t) channels, 2);
+    putLE (format, 4, 48000, 4);
+    putLE (format, 8, (uint32_t) (48000u * (uint32_t) channels * (uint32_t) bits / 8u), 4);
+    putLE (format, 12, (uint32_t) (channels * bits / 8), 2);
+    putLE (format, 14, (uint32_t) bits, 2);
+    juce::MemoryBlock data ((size_t) channels * (size_t) frames * (size_t) bits / 8);
+    juce::Random random (5);
+    for (size_t i = 0; i < data.getSize(); ++i)
+        data[i] = (char) random.nextInt (256);
+
+    juce::MemoryBlock body ("WAVE", 4);
+    body.append (extra.getData(), extra.getSize());
+    const auto formatChunk = chunk ("fmt ", format, false);
+    const auto dataChunk = chunk ("data", data, false);
+    body.append (formatChunk.getData(), formatChunk.getSize());
+    body.append (dataChunk.getData(), dataChunk.getSize());
+    return chunk ("RIFF", body, false);
+}
+
+// A 16-bit AIFF file of frames noisy frames of the given channels at 48 kHz.
+inline juce::MemoryBlock rawAiff (int channels, int frames, const juce::MemoryBlock& extra = {})
+{
+    juce::MemoryBlock common (18, true);
+    putBE (common, 0, (uint32_t) channels, 2);
+    putBE (common, 2, (uint32_t) frames, 4);
+    putBE (common, 6, 16, 2);
+    const unsigned char rate48k[10] = { 0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0 };
+    std::memcpy (static_cast<char*> (common.getData()) + 8, rate48k, 10);
+    juce::MemoryBlock sound (8 + (size_t) channels * (size_t) frames * 2, true);
+    juce::Random random (5);
+    for (size_t i = 8; i < sound.getSize(); ++i)
+        sound[i] = (char) random.nextInt (256);
+
+    juce::MemoryBlock body ("AIFF", 4);
+    const auto commonChunk = chunk ("COMM", common, true);
+    const auto soundChunk = chunk ("SSND", sound, true);
+    body.append (commonChunk.getData(), commonChunk.getSize());
+    body.append (extra.getData(), extra.getSize());
+    body.append (soundChunk.getData(), soundChunk.getSize());
+    return chunk ("FORM", body, true);
+}
 } // namespace testing_support::file_loading
