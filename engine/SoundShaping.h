@@ -63,14 +63,24 @@ inline float filterCoefficient (float position, double sampleRate) noexcept
     return (float) std::tan (3.14159265358979323846 * fc / sampleRate);
 }
 
-// Linear gain of a level in dB; -100 dB or less (and NaN) is silence.
+// The loudest a step or pad plays: the top of the step knob. A damaged or hand-edited
+// project may store more (the record keeps it, so a save loses nothing), but a stored
+// level must never turn the output into a full-scale square wave.
+inline constexpr float maxVolumeDb = 6.0f;
+
+// A stored volume as it plays: held at maxVolumeDb; lower values (and NaN) pass as they are.
+inline float playedVolumeDb (float dB) noexcept
+{
+    return dB > maxVolumeDb ? maxVolumeDb : dB;
+}
+
+// Linear gain of a level in dB; -100 dB or less (and NaN) is silence, and no level plays
+// louder than maxVolumeDb.
 inline float gainFromDb (float dB) noexcept
 {
     if (! (dB > -100.0f))
         return 0.0f;
-    if (dB > 200.0f)
-        dB = 200.0f; // keeps a hand-edited value finite
-    return std::pow (10.0f, dB / 20.0f);
+    return std::pow (10.0f, playedVolumeDb (dB) / 20.0f);
 }
 
 // A pan value that is safe for the equal-power law: clamped to -1..1, NaN is centre.
