@@ -32,11 +32,17 @@ struct LowPass
     // taken first so that the chain from one sample to the next stays short. The output
     // low is the mean of the old and new s2. (Closer to the exact filter than the plain
     // band / low form in float, and exact at DC.)
-    float process (float x, const Coefficients& c) noexcept
+    float process (float x, const Coefficients& c) noexcept { return advance (x, s1, s2, c); }
+
+    // The same update for a float, or for several channels side by side in a vector type,
+    // with coefficients of either kind (factors with members a, b and c): each lane is
+    // then exactly the float filter.
+    template <typename Value, typename Factors>
+    static Value advance (Value x, Value& s1, Value& s2, const Factors& c) noexcept
     {
-        const float next1 = c.a * s1 + c.b * (x - s2);
-        const float next2 = s2 + ((c.b * s1 + c.c * x) - c.c * s2);
-        const float low = 0.5f * (s2 + next2);
+        const Value next1 = c.a * s1 + c.b * (x - s2);
+        const Value next2 = s2 + ((c.b * s1 + c.c * x) - c.c * s2);
+        const Value low = 0.5f * (s2 + next2);
         s1 = next1;
         s2 = next2;
         return low;
