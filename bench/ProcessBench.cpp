@@ -1,4 +1,4 @@
-// processBlock cost at 48 kHz in three situations, and the step renderer alone, each as a ratio to
+// processBlock cost at 48 kHz in five situations, and the step renderer alone, each as a ratio to
 // juce::Reverb::processStereo alone on the same buffers (measured in the same run).
 //
 // Costs are CPU time of the rendering thread. The benchmark renders hundreds of times
@@ -142,6 +142,51 @@ void shapeBenchStep (pl::Step& s, int i)
     s.pan = (i % 2 == 0) ? -0.6f : 0.6f;
     s.pitch = (float) (i % 5 - 2);
 }
+
+// A processor in pads mode on a captured loop, its sixteen filtered pads in mode, all
+// sixteen voices started.
+std::unique_ptr<PlimoProcessor> padsProcessor (Playhead& head, PadMode mode)
+{
+    auto p = makeProcessor (head);
+    setParameter (*p, "espacio", 0.5f);
+    p->applyEdit (
+        [mode] (pl::Model& m)
+        {
+            m.mode = PlayMode::sequencer;
+            m.numSteps = 16;
+            m.padMode = mode;
+            for (auto& pad : m.pads)
+                pad.filter = 0.5f;
+        },
+        false);
+    captureOneLoop (*p, head);
+    p->applyEdit ([] (pl::Model& m) { m.mode = PlayMode::pads; }, false);
+
+    juce::MidiBuffer start;
+    for (int k = 0; k < 16; ++k)
+        start.addEvent (juce::MidiMessage::noteOn (1, 60 + k, (juce::uint8) 100), 0);
+    juce::AudioBuffer<float> warm (2, 64);
+    p->processBlock (warm, start);
+    return p;
+}
+
+void countVoices (benchmark::State& state, const PlimoProcessor& p)
+{
+    int active = 0;
+    for (auto& v : p.pads.padVoices)
+        active += v.active ? 1 : 0;
+    state.counters["active_voices"] = active;
+    state.counters["per_voice_ratio_to_reverb"] = state.counters["ratio_to_reverb"].value / juce::jmax (1, active);
+}
+
+// 64 MIDI events per block that leave the voices sounding.
+juce::MidiBuffer controllerEvents (int n)
+{
+    juce::MidiBuffer events;
+    for (int e = 0; e < 64; ++e)
+        events.addEvent (juce::MidiMessage::controllerEvent (1, 1, e), (e * n) / 64);
+    return events;
+}
 } // namespace
 
 // (a) 16 steps, all filtered, stuttered and panned, reverb on, live capture running.
@@ -168,38 +213,10 @@ static void BM_StepMode (benchmark::State& state)
 static void BM_PadsMode (benchmark::State& state)
 {
     Playhead head;
-    auto p = makeProcessor (head);
-    setParameter (*p, "espacio", 0.5f);
-    p->applyEdit (
-        [] (pl::Model& m)
-        {
-            m.mode = PlayMode::sequencer;
-            m.numSteps = 16;
-            m.padMode = PadMode::loop;
-            for (auto& pad : m.pads)
-                pad.filter = 0.5f;
-        },
-        false);
-    captureOneLoop (*p, head);
-    p->applyEdit ([] (pl::Model& m) { m.mode = PlayMode::pads; }, false);
-
-    // Start all sixteen voices, then keep 64 events per block that leave them sounding.
-    juce::MidiBuffer start;
-    for (int k = 0; k < 16; ++k)
-        start.addEvent (juce::MidiMessage::noteOn (1, 60 + k, (juce::uint8) 100), 0);
-    juce::AudioBuffer<float> warm (2, 64);
-    p->processBlock (warm, start);
-
-    const int n = (int) state.range (0);
-    juce::MidiBuffer events;
-    for (int e = 0; e < 64; ++e)
-        events.addEvent (juce::MidiMessage::controllerEvent (1, 1, e), (e * n) / 64);
+    auto p = padsProcessor (head, PadMode::loop);
+    auto events = controllerEvents ((int) state.range (0));
     runCase (state, *p, head, &events);
-    int active = 0;
-    for (auto& v : p->pads.padVoices)
-        active += v.active ? 1 : 0;
-    state.counters["active_voices"] = active;
-    state.counters["per_voice_ratio_to_reverb"] = state.counters["ratio_to_reverb"].value / juce::jmax (1, active);
+    countVoices (state, *p);
     p->setPlayHead (nullptr);
 }
 
@@ -260,6 +277,42 @@ static void BM_StepRenderer (benchmark::State& state)
     state.counters["ratio_to_reverb"] = ns / reverbNs;
 }
 
+// (e) as (b) with the notes held for a minute first: a held note costs as much late as
+// early.
+static void BM_PadsModeHeldLong (benchmark::State& state)
+{
+    Playhead head;
+    auto p = padsProcessor (head, PadMode::loop);
+    const int n = (int) state.range (0);
+    auto events = controllerEvents (n);
+    juce::AudioBuffer<float> buffer (2, n);
+    for (int b = 0; b < (int) (60.0 * rate) / n; ++b)
+    {
+        fillInput (buffer, b);
+        auto midi = events;
+        p->processBlock (buffer, midi);
+        head.ppq += n / 24000.0;
+    }
+    runCase (state, *p, head, &events);
+    countVoices (state, *p);
+    p->setPlayHead (nullptr);
+}
+
+// (f) pads mode, one-shots: sixteen new notes in every block, each taking over the voice
+// that has played longest.
+static void BM_PadsOneShots (benchmark::State& state)
+{
+    Playhead head;
+    auto p = padsProcessor (head, PadMode::oneShot);
+    const int n = (int) state.range (0);
+    juce::MidiBuffer notes;
+    for (int k = 0; k < 16; ++k)
+        notes.addEvent (juce::MidiMessage::noteOn (1, 60 + k, (juce::uint8) 100), (k * n) / 16);
+    runCase (state, *p, head, &notes);
+    countVoices (state, *p);
+    p->setPlayHead (nullptr);
+}
+
 // A plain copy of the block, the floor for the pass-through case.
 static void BM_PlainCopy (benchmark::State& state)
 {
@@ -278,6 +331,8 @@ static void BM_PlainCopy (benchmark::State& state)
 
 BENCHMARK (BM_StepMode)->Arg (64)->Arg (512)->Arg (2048);
 BENCHMARK (BM_PadsMode)->Arg (64)->Arg (512)->Arg (2048);
+BENCHMARK (BM_PadsModeHeldLong)->Arg (512);
+BENCHMARK (BM_PadsOneShots)->Arg (64)->Arg (512)->Arg (2048);
 BENCHMARK (BM_StepRenderer)->Arg (64)->Arg (512)->Arg (2048);
 BENCHMARK (BM_PassThrough)->Arg (64)->Arg (512)->Arg (2048);
 BENCHMARK (BM_PlainCopy)->Arg (64)->Arg (512)->Arg (2048);

@@ -28,23 +28,27 @@ void PadVoicePool::render (const Block& block, bool hasSource, const juce::MidiB
     fadeSamples = juce::jmax ((float) (block.fadeMs * 0.001 * block.sampleRate), 8.0f);
 
     // MIDI is read from its raw bytes: building a MidiMessage from a long SysEx allocates.
+    // The voices are rendered up to each note event; the other events change nothing, and
+    // rendering on across them gives the same samples as stopping there.
     int renderedUpTo = 0;
     for (const auto event : midi)
     {
-        const int pos = juce::jlimit (0, n, event.samplePosition);
-        renderVoices (renderedUpTo, pos, wetLeft, wetRight);
-        renderedUpTo = pos;
-
         if (event.numBytes < 3 || event.data == nullptr)
             continue;
 
         const int status = event.data[0] & 0xF0;
+        if (status != 0x80 && status != 0x90)
+            continue;
+
+        const int pos = juce::jlimit (0, n, event.samplePosition);
+        renderVoices (renderedUpTo, pos, wetLeft, wetRight);
+        renderedUpTo = pos;
+
         const int note = event.data[1] & 0x7F;
         const int velocity = event.data[2] & 0x7F;
-
         if (status == 0x90 && velocity > 0)
             startVoice (block, note, (float) velocity / 127.0f);
-        else if (status == 0x80 || status == 0x90)
+        else
             releaseNote (note, block.sampleRate);
     }
 
@@ -131,87 +135,4 @@ PadVoice* PadVoicePool::startVoice (const Block& block, int note, float velocity
     out.padMeters[pad].store (1.0f);
     out.lastPad.store (pad);
     return voice;
-}
-
-void PadVoicePool::renderVoices (int from, int upTo, float* wetL, float* wetR) noexcept
-{
-    if (source == nullptr)
-        return;
-
-    const auto& src = *source;
-    const float fade = fadeSamples;
-    const double readableEnd = (double) src.length - 2.0;
-
-    for (auto& v : padVoices)
-    {
-        if (! v.active)
-            continue;
-
-        const auto& pad = v.pad;
-        const int chop = juce::jlimit (0, pl::maxSteps - 1, v.chop);
-        const double chopLen = src.lengths[chop];
-        const double outLen = juce::jmax (chopLen / v.rate, 16.0);
-        const int stutter = juce::jlimit (1, 8, (int) pad.stutter);
-        const double segLen = pad.tapeStop ? outLen : outLen / stutter;
-        const double endLen = pad.gate ? outLen * 0.5 : outLen;
-        const double ref = pad.tapeStop ? outLen : segLen;
-        const bool filtered = pad.filter < pl::filterOpenFrom;
-        const double chopStart = src.starts[chop];
-
-        for (int i = from; i < upTo; ++i)
-        {
-            const double p = v.position;
-            double off;
-            if (v.playMode == PadMode::loop)
-            {
-                off = std::fmod (p, segLen);
-            }
-            else
-            {
-                if (p >= endLen)
-                {
-                    v.active = false;
-                    break;
-                }
-                off = pad.tapeStop ? p : std::fmod (p, segLen);
-            }
-
-            const double readOff = pad.tapeStop ? off - off * off / (2.0 * outLen) : off;
-
-            float env = off < fade ? (float) (off / fade) : 1.0f;
-            if (off > ref - fade)
-                env = juce::jmin (env, juce::jmax (0.0f, (float) ((ref - off) / fade)));
-
-            if (v.releaseStep > 0.0f)
-            {
-                v.level *= 1.0f - v.releaseStep;
-                if (v.level < 0.0001f)
-                {
-                    v.active = false;
-                    break;
-                }
-            }
-
-            const double q = pad.reverse ? chopStart + chopLen - 1.0 - readOff * v.rate : chopStart + readOff * v.rate;
-            float sL = 0.0f, sR = 0.0f;
-            if (q >= 0.0 && q < readableEnd)
-            {
-                const auto k = (int) q;
-                const auto frac = (float) (q - k);
-                const float amp = v.level * env;
-                sL = (sourceLeft[k] + (sourceLeft[k + 1] - sourceLeft[k]) * frac) * amp;
-                sR = (sourceRight[k] + (sourceRight[k + 1] - sourceRight[k]) * frac) * amp;
-            }
-
-            if (filtered)
-            {
-                sL = v.filterLeft.process (sL);
-                sR = v.filterRight.process (sR);
-            }
-
-            wetL[i] += sL * v.gain * v.panLeft;
-            wetR[i] += sR * v.gain * v.panRight;
-            v.position = p + 1.0;
-        }
-    }
 }

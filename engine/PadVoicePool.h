@@ -22,6 +22,12 @@ struct PadVoice
     pl::Step pad {};
     double position = 0.0;
     shaping::LowPass filterLeft, filterRight;
+
+    // Where position falls in the repeating segment, kept up by adding and wrapping rather
+    // than worked out from position every sample: offset = position mod offsetSpan, exact,
+    // for the segment length offsetSpan it was worked out for (0: not yet).
+    double offset = 0.0;
+    double offsetSpan = 0.0;
 };
 
 // The sixteen voices of pads mode: MIDI notes from 60 up (and the editor's audition

@@ -50,8 +50,10 @@ void PlimoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     for (int ch = 0; ch < juce::jmin (inputs, buffer.getNumChannels()); ++ch)
         shaping::boundSamples (buffer.getWritePointer (ch), n);
 
-    // Bypassed: the input passes through as the engine would hand on its dry signal.
-    if (params.bypass->load() >= 0.5f && buffer.getNumChannels() >= 1)
+    // Bypassed: the input passes through as the engine would hand on its dry signal. A
+    // switch of bypass fades between the two over 30 ms (the engine runs on through the
+    // fade), so that it never clicks; once settled the engine rests.
+    if (chain.followBypass (params.bypass->load() >= 0.5f) && buffer.getNumChannels() >= 1)
     {
         float *left = nullptr, *right = nullptr;
         conditionInput (buffer, inputs, left, right, n);

@@ -22,12 +22,26 @@ void RenderChain::install (Allocation&& a) noexcept
     sequencerVoice.reset (a.sampleRate);
     mixRamp.reset (a.sampleRate, 0.03);
     outputGainRamp.reset (a.sampleRate, 0.03);
+    bypassRamp.reset (a.sampleRate, 0.03);
+    freshStart = true;
 }
 
 void RenderChain::settle (float mix, float gainDb) noexcept
 {
     mixRamp.setCurrentAndTargetValue (mix);
     outputGainRamp.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (gainDb));
+    bypassRamp.setCurrentAndTargetValue (0.0f);
+}
+
+bool RenderChain::followBypass (bool bypassed) noexcept
+{
+    const float target = bypassed ? 1.0f : 0.0f;
+    if (freshStart)
+        bypassRamp.setCurrentAndTargetValue (target);
+    else
+        bypassRamp.setTargetValue (target);
+    freshStart = false;
+    return ! bypassRamp.isSmoothing() && bypassRamp.getCurrentValue() >= 1.0f;
 }
 
 int RenderChain::renderSequence (const ChopView& source, const RenderSettings& settings, double startBeat,
@@ -72,7 +86,10 @@ void RenderChain::mixInto (float* left, float* right, bool separateRight, int n,
     mixRamp.setTargetValue (mix);
     outputGainRamp.setTargetValue (juce::Decibels::decibelsToGain (gainDb));
 
-    if (! mixRamp.isSmoothing() && ! outputGainRamp.isSmoothing())
+    if (! bypassRamp.isSmoothing() && bypassRamp.getCurrentValue() >= 1.0f)
+        return; // bypass settled: the dry input as it came
+
+    if (! mixRamp.isSmoothing() && ! outputGainRamp.isSmoothing() && ! bypassRamp.isSmoothing())
     {
         // Settled ramps: the same sums with constant factors, a pass over whole blocks.
         const float m = mixRamp.getTargetValue();
@@ -94,12 +111,32 @@ void RenderChain::mixInto (float* left, float* right, bool separateRight, int n,
         return;
     }
 
+    if (! bypassRamp.isSmoothing())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float m = mixRamp.getNextValue();
+            const float g = outputGainRamp.getNextValue();
+            left[i] = ((1.0f - m) * left[i] + m * wetL[i]) * g;
+            if (separateRight)
+                right[i] = ((1.0f - m) * right[i] + m * wetR[i]) * g;
+        }
+        return;
+    }
+
+    // The bypass fading: b of the dry input, 1 - b of the output, so that where the fade
+    // ends the output is the input exactly.
     for (int i = 0; i < n; ++i)
     {
         const float m = mixRamp.getNextValue();
         const float g = outputGainRamp.getNextValue();
-        left[i] = ((1.0f - m) * left[i] + m * wetL[i]) * g;
+        const float b = bypassRamp.getNextValue();
+        const float dryL = left[i];
+        left[i] = (1.0f - b) * (((1.0f - m) * dryL + m * wetL[i]) * g) + b * dryL;
         if (separateRight)
-            right[i] = ((1.0f - m) * right[i] + m * wetR[i]) * g;
+        {
+            const float dryR = right[i];
+            right[i] = (1.0f - b) * (((1.0f - m) * dryR + m * wetR[i]) * g) + b * dryR;
+        }
     }
 }

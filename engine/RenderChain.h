@@ -8,7 +8,8 @@
 #include <vector>
 
 // The chain every rendered signal takes: the step sequence (or the pad voices) into two
-// wet buffers, the reverb on them, then dry/wet mix and output gain through 30 ms ramps.
+// wet buffers, the reverb on them, then dry/wet mix and output gain through 30 ms ramps,
+// and last the bypass, which fades between that output and the dry input over 30 ms too.
 // Playback (processBlock) and the WAV export each own one, so the export sounds like
 // playback by construction.
 class RenderChain
@@ -28,9 +29,15 @@ public:
     void install (Allocation&& allocation) noexcept;
     void prepare (double sampleRate, int maxBlock) { install (allocate (sampleRate, maxBlock)); }
 
-    // Starts the ramps at these values instead of ramping up to them. [message thread,
-    // before the first block of an offline render]
+    // Starts the ramps at these values instead of ramping up to them, bypass off.
+    // [message thread, before the first block of an offline render]
     void settle (float mix, float gainDb) noexcept;
+
+    // Heads the bypass fade towards the dry input (bypassed) or the rendered output. The
+    // first block after install starts where it heads: nothing played before it to fade
+    // from. True when the fade has settled on the dry input, so the block is the input
+    // alone and need not be rendered. [audio thread]
+    bool followBypass (bool bypassed) noexcept;
 
     // Renders n samples of the pattern into the wet buffers; returns the step playing.
     // [audio thread, or any thread with its own chain]
@@ -43,8 +50,9 @@ public:
     // Reverb on the wet buffers; off (its state kept) at 0.001 and below. [same thread as rendering]
     void applyReverb (float espacio, int n) noexcept;
 
-    // left/right = ((1 - mix) x dry + mix x wet) x gain, mix and gain ramped over 30 ms;
-    // right is written only when it is a channel of its own. [same thread as rendering]
+    // left/right = ((1 - mix) x dry + mix x wet) x gain, mix and gain ramped over 30 ms,
+    // then faded towards the dry input as far as the bypass fade stands; right is written
+    // only when it is a channel of its own. [same thread as rendering]
     void mixInto (float* left, float* right, bool separateRight, int n, float mix, float gainDb) noexcept;
 
     float* wetLeftData() noexcept { return wetLeft.data(); }
@@ -54,4 +62,8 @@ public:
     std::unique_ptr<juce::Reverb> reverb = std::make_unique<juce::Reverb>();
     std::vector<float> wetLeft, wetRight; // sized by prepare
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixRamp, outputGainRamp;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassRamp; // 1 = the dry input alone
+
+private:
+    bool freshStart = true; // no block since install
 };

@@ -176,7 +176,9 @@ void enterStep (SequencerVoice& voice, const Frame& f, const Run& run) noexcept
     {
         const float cut =
             (float) humaniseValue (run.hi, run.place.step, 0x9E3779B1u, 0x2F740F73u) * hashScale * (f.human * 3.0f);
-        voice.gain = shaping::gainFromDb (step.volume - cut);
+        // The humanise cut comes off the level as it plays, so a step stored above the
+        // limit sounds exactly as one at the limit.
+        voice.gain = shaping::gainFromDb (shaping::playedVolumeDb (step.volume) - cut);
     }
 
     voice.pan = shaping::safePan (step.pan);

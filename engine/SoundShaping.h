@@ -32,11 +32,17 @@ struct LowPass
     // taken first so that the chain from one sample to the next stays short. The output
     // low is the mean of the old and new s2. (Closer to the exact filter than the plain
     // band / low form in float, and exact at DC.)
-    float process (float x, const Coefficients& c) noexcept
+    float process (float x, const Coefficients& c) noexcept { return advance (x, s1, s2, c); }
+
+    // The same update for a float, or for several channels side by side in a vector type,
+    // with coefficients of either kind (factors with members a, b and c): each lane is
+    // then exactly the float filter.
+    template <typename Value, typename Factors>
+    static Value advance (Value x, Value& s1, Value& s2, const Factors& c) noexcept
     {
-        const float next1 = c.a * s1 + c.b * (x - s2);
-        const float next2 = s2 + ((c.b * s1 + c.c * x) - c.c * s2);
-        const float low = 0.5f * (s2 + next2);
+        const Value next1 = c.a * s1 + c.b * (x - s2);
+        const Value next2 = s2 + ((c.b * s1 + c.c * x) - c.c * s2);
+        const Value low = 0.5f * (s2 + next2);
         s1 = next1;
         s2 = next2;
         return low;
@@ -63,14 +69,24 @@ inline float filterCoefficient (float position, double sampleRate) noexcept
     return (float) std::tan (3.14159265358979323846 * fc / sampleRate);
 }
 
-// Linear gain of a level in dB; -100 dB or less (and NaN) is silence.
+// The loudest a step or pad plays: the top of the step knob. A damaged or hand-edited
+// project may store more (the record keeps it, so a save loses nothing), but a stored
+// level must never turn the output into a full-scale square wave.
+inline constexpr float maxVolumeDb = 6.0f;
+
+// A stored volume as it plays: held at maxVolumeDb; lower values (and NaN) pass as they are.
+inline float playedVolumeDb (float dB) noexcept
+{
+    return dB > maxVolumeDb ? maxVolumeDb : dB;
+}
+
+// Linear gain of a level in dB; -100 dB or less (and NaN) is silence, and no level plays
+// louder than maxVolumeDb.
 inline float gainFromDb (float dB) noexcept
 {
     if (! (dB > -100.0f))
         return 0.0f;
-    if (dB > 200.0f)
-        dB = 200.0f; // keeps a hand-edited value finite
-    return std::pow (10.0f, dB / 20.0f);
+    return std::pow (10.0f, playedVolumeDb (dB) / 20.0f);
 }
 
 // A pan value that is safe for the equal-power law: clamped to -1..1, NaN is centre.

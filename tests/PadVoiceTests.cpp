@@ -175,3 +175,27 @@ TEST (Pads, ReadPositionsOfReverseStutterAndTapeStop)
         rig.settle();
     }
 }
+
+// A stored pad volume above the step knob's +6 dB plays as +6 dB.
+TEST (Pads, VolumesAboveTheKnobPlayAsItsTop)
+{
+    PadRig rig;
+    const float top = std::pow (10.0f, 6.0f / 20.0f);
+    juce::AudioBuffer<float> atTop;
+    for (float dB : { 6.0f, 7.0f, 50.0f, 200.0f, 1.0e30f, std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (dB);
+        rig.pad (1, [&] (pl::Step& s) { s.volume = dB; });
+        const auto out = rig.play (1536, { { 0, on (61) } });
+        const auto* v = rig.voiceWithNote (61);
+        ASSERT_NE (v, nullptr);
+        EXPECT_EQ (v->gain, top);
+        EXPECT_EQ (v->pad.volume, dB) << "the voice's copy of the pad keeps it as stored";
+        EXPECT_NEAR (out.getSample (1, 1000), 0.5f * top * centrePan, 1e-6f);
+        if (atTop.getNumSamples() == 0)
+            atTop = out;
+        for (int i = 0; i < 1536; ++i)
+            ASSERT_EQ (out.getSample (1, i), atTop.getSample (1, i)) << i;
+        rig.settle();
+    }
+}

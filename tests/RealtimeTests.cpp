@@ -251,6 +251,34 @@ TEST (Realtime, StepModeWithLiveCaptureCompleting)
     expectNothingCounted();
 }
 
+TEST (Realtime, BypassSwitchedWhilePlaying)
+{
+    AudioThreadRun run;
+    run.processor.applyEdit (
+        [] (pl::Model& m)
+        {
+            m.numSteps = 4;
+            m.mode = PlayMode::sequencer;
+        },
+        false);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 120; ++b)
+        run.block (buffer, midi);
+    ASSERT_TRUE (run.processor.loopCaptured.load());
+
+    auto* bypass = run.processor.getBypassParameter();
+    resetCounts();
+    for (int b = 0; b < 200; ++b)
+    {
+        // Switched both ways after the fade has settled, and now and then back in mid-fade.
+        if (b % 7 == 0 || b % 21 == 1)
+            bypass->setValueNotifyingHost (bypass->getValue() >= 0.5f ? 0.0f : 1.0f);
+        run.block (buffer, midi);
+    }
+    expectNothingCounted();
+}
+
 TEST (Realtime, PadsModeWithMidiSysexAndAudition)
 {
     AudioThreadRun run;

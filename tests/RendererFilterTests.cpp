@@ -66,4 +66,6 @@ TEST (Renderer, SoundShapingHelpers)
     EXPECT_GT (shaping::gainFromDb (-99.9f), 0.0f);
     EXPECT_EQ (shaping::gainFromDb (kNaN), 0.0f);
     EXPECT_TRUE (std::isfinite (shaping::gainFromDb (kInf)));
+    EXPECT_EQ (shaping::gainFromDb (7.0f), shaping::gainFromDb (6.0f)); // nothing above the knob's top
+    EXPECT_EQ (shaping::gainFromDb (kInf), shaping::gainFromDb (6.0f));
 }

@@ -127,3 +127,31 @@ TEST (Renderer, NonFiniteSourceSampleDoesNotPoisonTheFilter)
     EXPECT_TRUE (allFinite (later));
     EXPECT_GT (peak (later.l), 0.0f);
 }
+
+// A stored volume above the step knob's +6 dB plays as +6 dB, humanised as such a step
+// would be; below it the level is as stored.
+TEST (Renderer, VolumesAboveTheKnobPlayAsItsTop)
+{
+    auto renderAt = [] (float volumeDb)
+    {
+        RampSource src;
+        auto settings = plainSettings();
+        settings.human = 1.0f;
+        for (auto& step : settings.steps)
+            step.volume = volumeDb;
+        auto voice = settledVoice();
+        return render (voice, src.view, settings, 4 * chopLen);
+    };
+    const auto top = renderAt (6.0f);
+    ASSERT_GT (peak (top.r), 1.0f);
+    EXPECT_LE (peak (top.r), std::pow (10.0f, 6.0f / 20.0f) * unity * 1.0001f);
+    for (float dB : { 6.0f, 7.0f, 50.0f, 200.0f, 1.0e30f, kInf })
+    {
+        SCOPED_TRACE (dB);
+        const auto out = renderAt (dB);
+        EXPECT_EQ (out.l, top.l);
+        EXPECT_EQ (out.r, top.r);
+    }
+    EXPECT_LT (peak (renderAt (5.5f).r), peak (top.r));
+    EXPECT_LT (peak (renderAt (kNaN).r, 2 * chopLen), 1.0e-6f); // silent: the gain glides to 0
+}

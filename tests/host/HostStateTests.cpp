@@ -62,7 +62,7 @@ TEST (HostVst3, BypassPassesAudioAndTravelsWithTheState)
     EXPECT_TRUE (bypass->getName (100).containsIgnoreCase ("bypass"));
 
     // Without a source the input takes the wet path through the reverb; bypassed it
-    // comes out untouched.
+    // comes out untouched, once the 30 ms fade of the switch (three blocks) is over.
     auto run = [&a] (bool bypassed)
     {
         a->getParameters()[8]->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
@@ -75,9 +75,10 @@ TEST (HostVst3, BypassPassesAudioAndTravelsWithTheState)
                 for (int i = 0; i < 512; ++i)
                     buffer.setSample (ch, i, 0.4f * std::sin (0.013f * (float) (block * 512 + i)));
             a->processBlock (buffer, midi);
-            for (int i = 0; i < 512; ++i)
-                worst = std::max (
-                    worst, std::abs (buffer.getSample (0, i) - 0.4f * std::sin (0.013f * (float) (block * 512 + i))));
+            if (block >= 3)
+                for (int i = 0; i < 512; ++i)
+                    worst = std::max (worst, std::abs (buffer.getSample (0, i)
+                                                       - 0.4f * std::sin (0.013f * (float) (block * 512 + i))));
         }
         return worst;
     };
