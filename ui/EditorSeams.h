@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FolderReveal.h"
 #include "PlimoProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,8 +21,8 @@ struct EditorSeams
         [] (const juce::StringArray& files, juce::Component& source)
     { juce::DragAndDropContainer::performExternalDragDropOfFiles (files, false, &source); };
 
-    // Shows the file in the system's file browser (on Linux: opens its folder).
-    std::function<void (const juce::File& file)> reveal = [] (const juce::File& file) { file.revealToUser(); };
+    // Shows the file (or folder) in the system's file browser (on Linux: opens its folder).
+    std::function<void (const juce::File& file)> reveal = [] (const juce::File& file) { revealInFileBrowser (file); };
 
     // Writes the export of a tile, 1 the WAV and 2 the MIDI file, and returns it.
     std::function<juce::File (PlimoProcessor& processor, int tile)> writeExport =
