@@ -49,18 +49,18 @@ struct FakeOpener
     }
 
     // Forgets the last run; awaitRun then waits for the next one and gives its argument
-    // count and first argument.
+    // count and first argument as "count|first".
     void nextRun()
     {
         bin.getChildFile ("count").deleteFile();
         bin.getChildFile ("first").deleteFile();
     }
-    juce::StringArray awaitRun()
+    juce::String awaitRun()
     {
         const auto count = bin.getChildFile ("count");
         if (! editor_testing::pumpUntil ([&count] { return count.existsAsFile(); }, 0))
-            return {};
-        return { count.loadFileAsString(), bin.getChildFile ("first").loadFileAsString() };
+            return "no run";
+        return count.loadFileAsString() + "|" + bin.getChildFile ("first").loadFileAsString();
     }
 
     // Files the commands hidden in the test's folder names would make.
@@ -78,7 +78,7 @@ int zombieChildren()
         const int close = stat.lastIndexOfChar (')');
         if (close < 0)
             continue;
-        const auto fields = juce::StringArray::fromTokens (stat.substring (close + 1), " ", "");
+        const auto fields = juce::StringArray::fromTokens (stat.substring (close + 1).trim(), " ", "");
         if (fields.size() > 1 && fields[0] == "Z" && fields[1].getIntValue() == (int) getpid())
             ++zombies;
     }
@@ -107,7 +107,7 @@ TEST (FolderReveal, APathReachesTheOpenerAsOneArgumentAndRunsNothing)
         {
             opener.nextRun();
             ASSERT_TRUE (plui::revealInFileBrowser (target));
-            EXPECT_EQ (opener.awaitRun(), juce::StringArray ("1", folder.getFullPathName()));
+            EXPECT_EQ (opener.awaitRun(), "1|" + folder.getFullPathName());
         }
     }
     EXPECT_EQ (opener.leaks(), 0);
@@ -131,13 +131,13 @@ TEST (FolderReveal, TilesAndTheMainMenuOpenTheExportFolderThroughTheOpener)
 
     opener.nextRun();
     editor_testing::click (*rig.content, { 1200.0f, 810.0f }); // the MIDI tile
-    EXPECT_EQ (opener.awaitRun(), juce::StringArray ("1", exportFolder.getFullPathName()));
+    EXPECT_EQ (opener.awaitRun(), "1|" + exportFolder.getFullPathName());
 
     opener.nextRun();
     rig.content->showMainMenu ({ 1244, 25, 40, 40 });
     ASSERT_EQ (rig.menus.size(), 1u);
     rig.menus.back().result (3); // "Abrir carpeta de exportación"
-    EXPECT_EQ (opener.awaitRun(), juce::StringArray ("1", exportFolder.getFullPathName()));
+    EXPECT_EQ (opener.awaitRun(), "1|" + exportFolder.getFullPathName());
 
     EXPECT_EQ (opener.leaks(), 0);
     EXPECT_TRUE (editor_testing::pumpUntil ([] { return zombieChildren() == 0; }, 0)) << zombieChildren();
