@@ -22,7 +22,9 @@ std::vector<std::unique_ptr<juce::ChildProcess>>& openers()
     return running;
 }
 
-bool reapScheduled = false;
+// When the look scheduled last is due; 0 for none. JUCE drops a pending look when it shuts
+// down (the last window of the module going), and one long overdue is taken for dropped.
+juce::uint32 reapDueAt = 0;
 
 void scheduleReap();
 
@@ -39,13 +41,14 @@ void reapOpeners()
 
 void scheduleReap()
 {
-    if (reapScheduled)
+    const auto now = juce::Time::getMillisecondCounter();
+    if (reapDueAt != 0 && now < reapDueAt + 20 * reapIntervalMs)
         return;
-    reapScheduled = true;
+    reapDueAt = now + reapIntervalMs;
     juce::Timer::callAfterDelay (reapIntervalMs,
                                  []
                                  {
-                                     reapScheduled = false;
+                                     reapDueAt = 0;
                                      reapOpeners();
                                  });
 }
