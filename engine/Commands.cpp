@@ -5,33 +5,56 @@
 #include "Generator.h"
 #include "PlimoProcessor.h"
 
+#include <type_traits>
+
+// A failed edit is undone by copying the model back, and its undo entry goes into room
+// made beforehand: neither copy may fail.
+static_assert (std::is_nothrow_copy_constructible_v<pl::Model> && std::is_nothrow_copy_assignable_v<pl::Model>);
+
 void PlimoProcessor::pushUndo()
 {
     edits.pushUndo();
 }
 
-void PlimoProcessor::applyEdit (std::function<void (pl::Model&)> edit, bool withUndo)
+bool PlimoProcessor::applyEdit (std::function<void (pl::Model&)> edit, bool withUndo)
 {
     const EditStore::Lock lock (edits.editLock);
     auto& model = edits.model;
-    if (withUndo)
-        edits.pushUndo();
 
+    // All or nothing: when memory runs out in any stage (the edit itself, the chops, the
+    // snapshot), the model and the file's chops are put back, the undo list is as it was
+    // and the snapshot in use stays. The undo entry goes in last, into room made first.
     const pl::Model before = model;
+    const ChopView chopsBefore = file.fileChops;
+    try
+    {
+        if (withUndo)
+            edits.reserveUndo();
 
-    if (edit)
-        edit (model);
+        if (edit)
+            edit (model);
 
-    model.numSteps = juce::jlimit (pl::minSteps, pl::maxSteps, (int) model.numSteps);
+        model.numSteps = juce::jlimit (pl::minSteps, pl::maxSteps, (int) model.numSteps);
 
-    // The file's chops depend on the grid and on the key they are tuned to.
-    const bool gridChanged = model.division != before.division || model.numSteps != before.numSteps;
-    const bool keyChanged =
-        model.autoKey != before.autoKey || model.keyRoot != before.keyRoot || model.keyMinor != before.keyMinor;
-    if (file.hasFile() && (gridChanged || keyChanged))
-        computeChops();
+        // The file's chops depend on the grid and on the key they are tuned to.
+        const bool gridChanged = model.division != before.division || model.numSteps != before.numSteps;
+        const bool keyChanged =
+            model.autoKey != before.autoKey || model.keyRoot != before.keyRoot || model.keyMinor != before.keyMinor;
+        if (file.hasFile() && (gridChanged || keyChanged))
+            computeChops();
 
-    publishSnapshot();
+        publishSnapshot();
+    }
+    catch (...)
+    {
+        model = before;
+        file.fileChops = chopsBefore;
+        return false;
+    }
+
+    if (withUndo)
+        edits.pushUndo (before);
+    return true;
 }
 
 void PlimoProcessor::undo()

@@ -18,6 +18,12 @@ public:
 
     // Appends a copy of the model; beyond 60 entries the oldest goes. [message thread]
     void pushUndo();
+    // Appends a copy of entry the same way; does not throw once reserveUndo succeeded.
+    // [message thread]
+    void pushUndo (const pl::Model& entry);
+    // Makes room for one more entry, so that the next pushUndo cannot run out of memory
+    // (may throw std::bad_alloc; nothing changes). [message thread]
+    void reserveUndo();
 
     // Puts the newest undo copy back into the model; false when the list is empty.
     // [message thread]

@@ -36,14 +36,19 @@ bool LoopCapture::withBufferMarked (CaptureReader reader, int generation, int bu
     const int r = (int) reader;
     std::lock_guard<std::mutex> resize (captureResizeLock);
 
-    // Marked first, checked second: from here on the audio thread does not write it.
-    captureReader[r].store (bufferIndex);
+    // Marked first, checked second: from here on the audio thread does not write it. The
+    // mark goes also when use throws (a copy that ran out of memory): a mark left behind
+    // would keep the audio thread out of that buffer until this reader's next read.
+    struct Mark
+    {
+        std::atomic<int>& reader;
+        ~Mark() { reader.store (-1); }
+    } mark { captureReader[r] };
+    mark.reader.store (bufferIndex);
     const bool stillPending =
         pendingToo && capturedLoop.generation.load() == generation && capturedLoop.bufferIndex.load() == bufferIndex;
     const bool stillSource = sourceGeneration.load() == generation && sourceBufferIndex.load() == bufferIndex;
-    const bool ok = (stillPending || stillSource) && use (captureBuffers[bufferIndex]);
-    captureReader[r].store (-1);
-    return ok;
+    return (stillPending || stillSource) && use (captureBuffers[bufferIndex]);
 }
 
 bool LoopCapture::copyLoop (CaptureReader reader, int generation, int bufferIndex, int length,

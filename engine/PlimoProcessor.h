@@ -87,7 +87,9 @@ public:
     }
 
     void pushUndo();
-    void applyEdit (std::function<void (pl::Model&)> edit, bool withUndo);
+    // Runs one model change; false when it could not be made (memory ran out), and then
+    // nothing changed.
+    bool applyEdit (std::function<void (pl::Model&)> edit, bool withUndo);
     void undo();
     void publishSnapshot();
     void enableLive();

@@ -48,6 +48,55 @@ TEST (Commands, UndoRestoresAndEmptyUndoPublishesNothing)
     EXPECT_EQ (p.snapshotGeneration.load(), generation);
 }
 
+// An edit that runs out of memory half way (here: the change itself throws after writing)
+// is taken back whole: the model, the undo list and the published snapshot stay, and the
+// command reports it; the next edit works as ever.
+TEST (Commands, AnEditThatFailsChangesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        bool withUndo;
+        int earlierEdits; // undoable edits made before the failing one
+    };
+    const Case cases[] { { "without undo", false, 0 },
+                         { "with undo", true, 3 },
+                         { "with a full undo list", true, 61 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PlimoProcessor p;
+        for (int i = 0; i < c.earlierEdits; ++i)
+            p.applyEdit ([i] (pl::Model& m) { m.seed = 500 + i; }, true);
+        const pl::Model before = p.model();
+        const auto undoBefore = p.edits.undoStack;
+        const int generation = p.snapshotGeneration.load();
+
+        const bool applied = p.applyEdit (
+            [] (pl::Model& m)
+            {
+                m.seed = 7;
+                m.presetName = "Half done";
+                m.numSteps = 8;
+                m.banks[0][2].mute = true;
+                throw std::bad_alloc();
+            },
+            c.withUndo);
+
+        EXPECT_FALSE (applied);
+        EXPECT_EQ (p.model(), before);
+        EXPECT_EQ (p.edits.undoStack, undoBefore);
+        EXPECT_EQ (p.snapshotGeneration.load(), generation);
+        EXPECT_EQ (p.snapshots.current()->model, before);
+
+        EXPECT_TRUE (p.applyEdit ([] (pl::Model& m) { m.seed = 8; }, c.withUndo));
+        EXPECT_EQ (p.model().seed, 8);
+        EXPECT_EQ (p.edits.undoStack.size(), std::min<size_t> (60, undoBefore.size() + (c.withUndo ? 1 : 0)));
+        if (c.withUndo)
+            EXPECT_EQ (p.edits.undoStack.back(), before);
+    }
+}
+
 TEST (Commands, StepCountIsClampedAfterEveryEdit)
 {
     PlimoProcessor p;

@@ -240,3 +240,20 @@ TEST (ProcessBlock, PatternChangeRestartsCaptureAndKeepsTheFinishedLoop)
         EXPECT_EQ (mismatches, 0) << c.name;
     }
 }
+
+TEST (ProcessBlock, AReaderThatThrowsLetsGoOfItsBuffer)
+{
+    // A copy that runs out of memory half way must not leave the buffer it read marked:
+    // the audio thread would keep out of it, and no loop could be captured into it.
+    HostRig rig;
+    configure (rig.p, PlayMode::pads, 4, 1); // loops of 24000 samples
+    rig.runTo (24000 * 3 + 100, 512);
+    ASSERT_GE (rig.p.capture.source.generation, 2);
+    EXPECT_THROW (
+        rig.p.readCapturedLoop ([] (const juce::AudioBuffer<float>&, const ChopView&) { throw std::bad_alloc(); }),
+        std::bad_alloc);
+
+    const int generation = rig.p.capture.captureGeneration;
+    rig.runTo (rig.position + 24000 * 6, 512);
+    EXPECT_EQ (rig.p.capture.captureGeneration, generation + 6);
+}

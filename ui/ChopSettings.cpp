@@ -1,5 +1,6 @@
 // The left panel: chop grid, step count, source and capture freeze.
 #include "Content.h"
+#include "Guarded.h"
 #include "Paint.h"
 
 namespace plui
@@ -97,6 +98,6 @@ void Content::chooseAudioFile()
     // The chooser must outlive its asynchronous dialog; a new click replaces the old one.
     fileChooser = std::make_unique<juce::FileChooser> (title, juce::File(), patterns, true);
     seams.launchChooser (*fileChooser, title, patterns, browserFlags,
-                         [this] (const juce::FileChooser& c) { onAudioFileChosen (c); });
+                         [this] (const juce::FileChooser& c) { guarded ([&] { onAudioFileChosen (c); }); });
 }
 } // namespace plui

@@ -1,5 +1,6 @@
 // The main panel's frame: construction, the paint order, the click zones and the edit entry.
 #include "Content.h"
+#include "Guarded.h"
 #include "Paint.h"
 #include "PlimoResources.h"
 
@@ -22,9 +23,16 @@ Content::Content (PlimoProcessor& p) : processor (p)
     mixKnob = knobs.back().get();
     mixKnob->valueText = [this]
     {
-        return juce::String (
-                   juce::roundToInt (processor.parameters.getRawParameterValue (paramid::mix)->load() * 100.0f))
-               + "% CHOPS";
+        // Called from the knob's paint, behind the guard as the knobs' other callbacks are.
+        juce::String text;
+        guarded (
+            [&]
+            {
+                text = juce::String (
+                           juce::roundToInt (processor.parameters.getRawParameterValue (paramid::mix)->load() * 100.0f))
+                       + "% CHOPS";
+            });
+        return text;
     };
 
     makeStepKnobs();
@@ -38,7 +46,7 @@ void Content::resized()
     // Every position is a fixed design coordinate; the window scales the whole panel.
 }
 
-void Content::paint (juce::Graphics& g)
+void Content::paintPanel (juce::Graphics& g)
 {
     hitZones.clear();
     shown = processor.modelCopy();

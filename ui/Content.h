@@ -56,7 +56,8 @@ struct HitZone
 //
 // One file per panel: Content.cpp (frame, paint order, edits), ContentTick.cpp (refresh),
 // SourceOverview.cpp (peaks and chop markers), Header.cpp, ChopSettings.cpp, RingView.cpp,
-// PadsView.cpp, DetailPanel.cpp, ExportPanel.cpp, Menus.cpp, MouseEditing.cpp, KnobBindings.cpp.
+// PadsView.cpp, DetailPanel.cpp, ExportPanel.cpp, Menus.cpp, MouseEditing.cpp, KnobBindings.cpp;
+// GuardedEntries.cpp holds the JUCE overrides, which keep every exception out of the host.
 class Content : public juce::Component, public juce::FileDragAndDropTarget
 {
 public:
@@ -178,6 +179,19 @@ public:
     PixelLayer fixedLayer; // for the mode the last frame showed
 
 private:
+    // What the JUCE overrides above run, each behind the guard (GuardedEntries.cpp).
+    void paintPanel (juce::Graphics& g);
+    void onMouseDown (const juce::MouseEvent& e);
+    void onMouseDrag (const juce::MouseEvent& e);
+    void onMouseUp (const juce::MouseEvent& e);
+    void onMouseDoubleClick (const juce::MouseEvent& e);
+    void onMouseWheel (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel);
+    bool wantsFiles (const juce::StringArray& files);
+    void onFilesDropped (const juce::StringArray& files);
+    // After a pointer event that failed: no tile or step stays pressed, so the rest of the
+    // gesture does nothing.
+    void endGesture() noexcept;
+
     void makeStepKnobs();
     // Labels, colours, sizes and places a knob of either kind and makes it a child.
     void addKnob (std::unique_ptr<Knob> knob, const juce::String& label, juce::Colour colour, int diameter, int cx,

@@ -1,10 +1,55 @@
 // The twelve knobs: eight bound to the automatable parameters, four to the selected step or pad.
 #include "Content.h"
+#include "Guarded.h"
 #include "Paint.h"
 #include "StepKnobMappings.h"
 
 namespace plui
 {
+namespace
+{
+// A knob's callbacks run the panel's code from JUCE's mouse and paint calls: each goes
+// behind the guard. A gesture whose start failed (no undo entry taken, no host gesture
+// begun) sets no value, so it changes nothing; its end still runs, so that whatever the
+// start did get done is closed.
+void guardCallbacks (Knob& knob)
+{
+    auto begun = std::make_shared<bool> (true);
+    knob.getValue = [get = std::move (knob.getValue)]
+    {
+        float v = 0.0f;
+        guarded ([&] { v = get ? get() : 0.0f; });
+        return v;
+    };
+    knob.valueText = [text = std::move (knob.valueText)]
+    {
+        juce::String s;
+        guarded ([&] { s = text ? text() : juce::String(); });
+        return s;
+    };
+    knob.onDragStart = [start = std::move (knob.onDragStart), begun]
+    {
+        *begun = guarded (
+            [&]
+            {
+                if (start)
+                    start();
+            });
+    };
+    knob.setValue = [set = std::move (knob.setValue), begun] (float v)
+    {
+        if (*begun && set)
+            guarded ([&] { set (v); });
+    };
+    knob.onDragEnd = [end = std::move (knob.onDragEnd), begun]
+    {
+        *begun = true;
+        if (end)
+            guarded ([&] { end(); });
+    };
+}
+} // namespace
+
 void Content::makeParamKnob (const char* parameterId, const juce::String& label, juce::Colour colour, int diameter,
                              int cx, int top)
 {
@@ -47,6 +92,7 @@ void Content::makeStepKnob (const juce::String& label, int cx, int top, std::fun
 void Content::addKnob (std::unique_ptr<Knob> knob, const juce::String& label, juce::Colour colour, int diameter, int cx,
                        int top)
 {
+    guardCallbacks (*knob);
     knob->label = label;
     knob->colour = colour;
     knob->diameter = diameter;

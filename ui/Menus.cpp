@@ -1,6 +1,7 @@
 // The popup menus: main, key, style, factory presets and the step menu of the ring.
 #include "Content.h"
 #include "Generator.h"
+#include "Guarded.h"
 #include "Paint.h"
 #include "PlimoEditor.h"
 
@@ -40,7 +41,7 @@ void Content::showMenu (juce::PopupMenu& menu, juce::Rectangle<float> anchor, st
                     [result = std::move (result)] (int id)
                     {
                         if (id != 0 && result)
-                            result (id);
+                            guarded ([&] { result (id); });
                     });
 }
 

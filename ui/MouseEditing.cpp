@@ -22,10 +22,10 @@ int padAt (juce::Point<float> p)
 // exports give an empty File on failure, and a file already standing under the name (an
 // earlier export) must never be handed over in its place. Linux stamps files in whole
 // seconds and its file clock may trail the wall clock by a tick, hence the one-second slack.
-juce::File freshExport (PlimoProcessor& processor, int tile)
+juce::File freshExport (const EditorSeams& seams, PlimoProcessor& processor, int tile)
 {
     const auto started = juce::Time::getCurrentTime().toMilliseconds();
-    const auto file = tile == 1 ? processor.exportWav() : processor.exportMidi();
+    const auto file = seams.writeExport (processor, tile);
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() <= 0)
         return {};
     const auto earliest = (started / 1000 - 1) * 1000;
@@ -35,7 +35,7 @@ juce::File freshExport (PlimoProcessor& processor, int tile)
 }
 } // namespace
 
-void Content::mouseDown (const juce::MouseEvent& e)
+void Content::onMouseDown (const juce::MouseEvent& e)
 {
     mouseDownPos = e.getPosition();
     dragging = false;
@@ -89,7 +89,7 @@ void Content::mouseDown (const juce::MouseEvent& e)
     dispatchHitZone (e);
 }
 
-void Content::mouseDrag (const juce::MouseEvent& e)
+void Content::onMouseDrag (const juce::MouseEvent& e)
 {
     if (e.getDistanceFromDragStart() <= dragThreshold)
         return;
@@ -98,7 +98,7 @@ void Content::mouseDrag (const juce::MouseEvent& e)
     {
         // Once per press, however long the drag: the file is rendered as the drag starts.
         dragging = true;
-        const auto file = freshExport (processor, dragTile);
+        const auto file = freshExport (seams, processor, dragTile);
         if (file.getFullPathName().isNotEmpty())
             seams.dragFilesOut (juce::StringArray (file.getFullPathName()), *this); // X11 wants an on-screen source
     }
@@ -109,11 +109,11 @@ void Content::mouseDrag (const juce::MouseEvent& e)
     }
 }
 
-void Content::mouseUp (const juce::MouseEvent& e)
+void Content::onMouseUp (const juce::MouseEvent& e)
 {
     if (dragTile != 0 && ! dragging)
     {
-        const auto file = freshExport (processor, dragTile);
+        const auto file = freshExport (seams, processor, dragTile);
         if (file.getFullPathName().isNotEmpty())
             seams.reveal (file);
     }
@@ -136,7 +136,7 @@ void Content::mouseUp (const juce::MouseEvent& e)
     dragTile = 0;
 }
 
-void Content::mouseDoubleClick (const juce::MouseEvent& e)
+void Content::onMouseDoubleClick (const juce::MouseEvent& e)
 {
     shown = processor.modelCopy();
     if (shown.mode != PlayMode::sequencer)
@@ -152,7 +152,7 @@ void Content::mouseDoubleClick (const juce::MouseEvent& e)
             });
 }
 
-void Content::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+void Content::onMouseWheel (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     shown = processor.modelCopy();
     if (shown.mode != PlayMode::sequencer)
@@ -173,7 +173,7 @@ void Content::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelD
     }
 }
 
-bool Content::isInterestedInFileDrag (const juce::StringArray& files)
+bool Content::wantsFiles (const juce::StringArray& files)
 {
     for (const auto& path : files)
         if (juce::File (path).hasFileExtension (audioExtensions))
@@ -181,7 +181,7 @@ bool Content::isInterestedInFileDrag (const juce::StringArray& files)
     return false;
 }
 
-void Content::filesDropped (const juce::StringArray& files, int, int)
+void Content::onFilesDropped (const juce::StringArray& files)
 {
     // The first file that loads wins; extensions are not looked at again, the loader decides.
     for (const auto& path : files)

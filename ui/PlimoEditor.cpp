@@ -1,4 +1,5 @@
 #include "PlimoEditor.h"
+#include "Guarded.h"
 #include "PlimoProcessor.h"
 #include "UserFolder.h"
 #include "WindowScale.h"
@@ -70,6 +71,7 @@ void PlimoEditor::setScale (float s)
 
 void PlimoEditor::timerCallback()
 {
+    // The refresh is JUCE calling the editor's code: nothing may unwind into the host.
     if (content != nullptr)
-        content->tick();
+        plui::guarded ([this] { content->tick(); });
 }
