@@ -1,21 +1,25 @@
-// The model commands. Every change runs the same path: an optional undo copy, the edit,
-// the step count clamped, the file's chops recomputed when what they depend on changed,
-// and one snapshot published. [message thread; hosts' restore and prepare calls take the
-// same lock]
+// The model commands. Every change runs the same path: an optional undo copy (taken back
+// when the edit changed nothing), the edit, the step count clamped, the file's chops
+// recomputed when what they depend on changed, and one snapshot published. [message
+// thread; hosts' restore and prepare calls take the same lock]
 #include "Generator.h"
 #include "PlimoProcessor.h"
 
-void PlimoProcessor::pushUndo()
+std::uint64_t PlimoProcessor::pushUndo()
 {
-    edits.pushUndo();
+    return edits.pushUndo();
+}
+
+void PlimoProcessor::dropUndoIfUnchanged (std::uint64_t push)
+{
+    edits.dropIfUnchanged (push);
 }
 
 void PlimoProcessor::applyEdit (std::function<void (pl::Model&)> edit, bool withUndo)
 {
     const EditStore::Lock lock (edits.editLock);
     auto& model = edits.model;
-    if (withUndo)
-        edits.pushUndo();
+    const std::uint64_t push = withUndo ? edits.pushUndo() : 0;
 
     const pl::Model before = model;
 
@@ -23,6 +27,10 @@ void PlimoProcessor::applyEdit (std::function<void (pl::Model&)> edit, bool with
         edit (model);
 
     model.numSteps = juce::jlimit (pl::minSteps, pl::maxSteps, (int) model.numSteps);
+
+    // A click on what is already chosen changes nothing: no undo step that does nothing.
+    if (withUndo)
+        edits.dropIfUnchanged (push);
 
     // The file's chops depend on the grid and on the key they are tuned to.
     const bool gridChanged = model.division != before.division || model.numSteps != before.numSteps;

@@ -86,7 +86,10 @@ public:
         return readModel ([this] (const pl::Model&) { return ! edits.undoStack.empty(); });
     }
 
-    void pushUndo();
+    // One undo copy of the model; the number it returns lets a gesture that ends with the
+    // model unchanged take it back (dropUndoIfUnchanged).
+    std::uint64_t pushUndo();
+    void dropUndoIfUnchanged (std::uint64_t push);
     void applyEdit (std::function<void (pl::Model&)> edit, bool withUndo);
     void undo();
     void publishSnapshot();

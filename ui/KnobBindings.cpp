@@ -46,9 +46,16 @@ void Content::makeStepKnob (const juce::String& label, int cx, int top, std::fun
         set (scratch, v);
         return get (scratch);
     };
-    // One undo entry per gesture: the model as it was when the gesture began.
-    knob->onDragStart = [this] { processor.pushUndo(); };
-    knob->onDragEnd = [this] { repaintAll(); };
+    // One undo entry per gesture: the model as it was when the gesture began, taken back
+    // when the gesture ends with the model as it was (a press without movement, a notch
+    // at the end of the range).
+    auto push = std::make_shared<std::uint64_t> (0);
+    knob->onDragStart = [this, push] { *push = processor.pushUndo(); };
+    knob->onDragEnd = [this, push]
+    {
+        processor.dropUndoIfUnchanged (*push);
+        repaintAll();
+    };
     knob->defaultValue = defaultValue;
     addKnob (std::move (knob), label, accentCyan, 60, cx, top);
 }
