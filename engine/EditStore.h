@@ -41,6 +41,6 @@ public:
 
 private:
     std::uint64_t pushes = 0;         // [message thread, under editLock] pushes so far
-    std::uint64_t droppablePush = 0;  // the push that may still be taken back, 0 none
-    std::optional<pl::Model> evicted; // the entry that push erased to stay within 60
+    std::uint64_t droppablePush = 0;  // [message thread, under editLock] the one to take back, 0 none
+    std::optional<pl::Model> evicted; // [message thread, under editLock] what it erased to stay in 60
 };
