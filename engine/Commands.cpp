@@ -1,7 +1,7 @@
-// The model commands. Every change runs the same path: an optional undo copy, the edit,
-// the step count clamped, the file's chops recomputed when what they depend on changed,
-// and one snapshot published. [message thread; hosts' restore and prepare calls take the
-// same lock]
+// The model commands. Every change runs the same path: an optional undo copy (taken back
+// when the edit changed nothing), the edit, the step count clamped, the file's chops
+// recomputed when what they depend on changed, and one snapshot published. [message
+// thread; hosts' restore and prepare calls take the same lock]
 #include "Generator.h"
 #include "PlimoProcessor.h"
 
@@ -11,9 +11,14 @@
 // made beforehand: neither copy may fail.
 static_assert (std::is_nothrow_copy_constructible_v<pl::Model> && std::is_nothrow_copy_assignable_v<pl::Model>);
 
-void PlimoProcessor::pushUndo()
+std::uint64_t PlimoProcessor::pushUndo()
 {
-    edits.pushUndo();
+    return edits.pushUndo();
+}
+
+void PlimoProcessor::dropUndoIfUnchanged (std::uint64_t push)
+{
+    edits.dropIfUnchanged (push);
 }
 
 bool PlimoProcessor::applyEdit (std::function<void (pl::Model&)> edit, bool withUndo)
@@ -52,7 +57,8 @@ bool PlimoProcessor::applyEdit (std::function<void (pl::Model&)> edit, bool with
         return false;
     }
 
-    if (withUndo)
+    // A click on what is already chosen changes nothing: no undo step that does nothing.
+    if (withUndo && model != before)
         edits.pushUndo (before);
     return true;
 }

@@ -18,10 +18,13 @@ bool PlimoProcessor::loadFile (const juce::File& f)
 
     // One undo entry and one publication, with the chops of the new audio already in
     // place: no snapshot may pair the new buffer with the chops of the previous file.
-    edits.pushUndo();
+    // Undo leaves the audio as it is, so reloading the file that already plays leaves no
+    // undo step that does nothing.
+    const auto push = edits.pushUndo();
     edits.model.live = false;
     edits.model.filePath = f.getFullPathName();
     edits.model.numSteps = juce::jlimit (pl::minSteps, pl::maxSteps, (int) edits.model.numSteps);
+    edits.dropIfUnchanged (push);
     computeChops();
     publishSnapshot();
     return true;

@@ -86,9 +86,12 @@ public:
         return readModel ([this] (const pl::Model&) { return ! edits.undoStack.empty(); });
     }
 
-    void pushUndo();
+    // One undo copy of the model; the number it returns lets a gesture that ends with the
+    // model unchanged take it back (dropUndoIfUnchanged).
+    std::uint64_t pushUndo();
+    void dropUndoIfUnchanged (std::uint64_t push);
     // Runs one model change; false when it could not be made (memory ran out), and then
-    // nothing changed.
+    // nothing changed. An edit that leaves the model as it was leaves no undo step.
     bool applyEdit (std::function<void (pl::Model&)> edit, bool withUndo);
     void undo();
     void publishSnapshot();

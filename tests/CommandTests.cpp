@@ -109,29 +109,35 @@ TEST (Commands, StepCountIsClampedAfterEveryEdit)
     }
 }
 
-TEST (Commands, EveryCommandAddsExactlyOneUndoEntryAndPublishes)
+TEST (Commands, EveryCommandThatChangesTheModelAddsOneUndoEntryAndEveryOnePublishes)
 {
     PlimoProcessor p;
     struct Case
     {
         const char* name;
         std::function<void (PlimoProcessor&)> run;
+        size_t entries; // none when the model is left as it was
     };
     const Case cases[] = {
-        { "enableLive while live", [] (PlimoProcessor& q) { q.enableLive(); } },
-        { "loadPreset", [] (PlimoProcessor& q) { q.loadPreset (4); } },
-        { "generatePattern", [] (PlimoProcessor& q) { q.generatePattern(); } },
-        { "stepOperation reverse", [] (PlimoProcessor& q) { q.stepOperation (BankOperation::toggleReverse); } },
-        { "stepOperation random", [] (PlimoProcessor& q) { q.stepOperation (BankOperation::randomizeChops); } },
-        { "stepOperation unknown", [] (PlimoProcessor& q) { q.stepOperation (7); } },
-        { "applyEdit with undo", [] (PlimoProcessor& q) { q.applyEdit ([] (pl::Model&) {}, true); } },
+        { "enableLive while live", [] (PlimoProcessor& q) { q.enableLive(); }, 0 },
+        { "loadPreset", [] (PlimoProcessor& q) { q.loadPreset (4); }, 1 },
+        { "loadPreset of the preset loaded", [] (PlimoProcessor& q) { q.loadPreset (4); }, 0 },
+        { "generatePattern", [] (PlimoProcessor& q) { q.generatePattern(); }, 1 },
+        { "stepOperation reverse", [] (PlimoProcessor& q) { q.stepOperation (BankOperation::toggleReverse); }, 1 },
+        { "stepOperation random", [] (PlimoProcessor& q) { q.stepOperation (BankOperation::randomizeChops); }, 1 },
+        { "stepOperation unknown", [] (PlimoProcessor& q) { q.stepOperation (7); }, 0 },
+        { "applyEdit with undo", [] (PlimoProcessor& q) { q.applyEdit ([] (pl::Model& m) { m.seed += 1; }, true); },
+          1 },
+        { "applyEdit with undo, no change", [] (PlimoProcessor& q) { q.applyEdit ([] (pl::Model&) {}, true); }, 0 },
+        { "applyEdit with undo, undone by the clamp",
+          [] (PlimoProcessor& q) { q.applyEdit ([] (pl::Model& m) { m.numSteps = 40; }, true); }, 0 },
     };
     for (const auto& c : cases)
     {
         const size_t undoBefore = p.edits.undoStack.size();
         const int generation = p.snapshotGeneration.load();
         c.run (p);
-        EXPECT_EQ (p.edits.undoStack.size(), undoBefore + 1) << c.name;
+        EXPECT_EQ (p.edits.undoStack.size(), undoBefore + c.entries) << c.name;
         EXPECT_EQ (p.snapshotGeneration.load(), generation + 1) << c.name;
         EXPECT_EQ (p.snapshots.current()->model, p.model()) << c.name;
     }
@@ -141,6 +147,46 @@ TEST (Commands, EveryCommandAddsExactlyOneUndoEntryAndPublishes)
     p.applyEdit ([] (pl::Model& m) { m.selectedStep = 5; }, false);
     EXPECT_EQ (p.edits.undoStack.size(), undoBefore);
     EXPECT_EQ (p.snapshots.current()->model.selectedStep, 5);
+}
+
+TEST (Commands, AnUnchangedEditOrGestureIsTakenBackWithoutLosingTheOldestEntry)
+{
+    PlimoProcessor p;
+    for (int i = 0; i < 60; ++i)
+        p.applyEdit ([i] (pl::Model& m) { m.seed = 1000 + i; }, true);
+    const auto full = p.edits.undoStack;
+    ASSERT_EQ (full.size(), 60u);
+
+    // The push that changed nothing made room by dropping the oldest entry; it comes back.
+    p.applyEdit ([] (pl::Model& m) { m.seed = 1059; }, true);
+    EXPECT_TRUE (p.edits.undoStack == full);
+
+    // A knob gesture: one copy at its start, values set and set back, nothing left.
+    const auto gesture = p.pushUndo();
+    p.applyEdit ([] (pl::Model& m) { m.banks[0][2].pitch = 5.0f; }, false);
+    p.applyEdit ([] (pl::Model& m) { m.banks[0][2].pitch = 0.0f; }, false);
+    p.dropUndoIfUnchanged (gesture);
+    EXPECT_TRUE (p.edits.undoStack == full);
+
+    // A gesture that changed something keeps its entry; the oldest stays gone.
+    const auto before = p.model();
+    const auto changing = p.pushUndo();
+    p.applyEdit ([] (pl::Model& m) { m.banks[0][2].pitch = 5.0f; }, false);
+    p.dropUndoIfUnchanged (changing);
+    ASSERT_EQ (p.edits.undoStack.size(), 60u);
+    EXPECT_TRUE (p.edits.undoStack.back() == before);
+    EXPECT_TRUE (p.edits.undoStack.front() == full[1]);
+
+    // Only the newest push can be taken back, and not once it was undone.
+    PlimoProcessor q;
+    q.applyEdit ([] (pl::Model& m) { m.seed = 7; }, true);
+    const auto first = q.pushUndo();
+    const auto second = q.pushUndo();
+    q.dropUndoIfUnchanged (first);
+    EXPECT_EQ (q.edits.undoStack.size(), 3u) << "not the newest push";
+    q.undo();
+    q.dropUndoIfUnchanged (second);
+    EXPECT_EQ (q.edits.undoStack.size(), 2u) << "undone since";
 }
 
 TEST (Commands, PresetAndGeneratedNames)

@@ -87,11 +87,41 @@ void Knob::mouseDoubleClick (const juce::MouseEvent&)
     repaint();
 }
 
+float Knob::settled (float v) const
+{
+    return settle ? settle (v) : v;
+}
+
+float Knob::wheelTarget (float from, float deltaY) const
+{
+    const float target = juce::jlimit (0.0f, 1.0f, from + deltaY * 0.06f);
+    if (settled (target) != from || deltaY == 0.0f)
+        return target;
+
+    // One notch (50/256 on Linux) moves a knob by about 0.012, less than half a step of a
+    // stepped setting, which would round it back where it was: the notch goes on to the
+    // first value that lands elsewhere, one step the wheel's way. The settling is monotonic,
+    // so halving the span between "lands where it was" and "lands elsewhere" finds it.
+    float same = target, other = deltaY > 0.0f ? 1.0f : 0.0f;
+    if (settled (other) == from)
+        return target; // at the end of the range: it stays put
+    for (int i = 0; i < 40; ++i)
+    {
+        const float mid = same + (other - same) * 0.5f;
+        if (mid == same || mid == other)
+            break;
+        (settled (mid) == from ? same : other) = mid;
+    }
+    return other;
+}
+
 void Knob::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
+    if (! std::isfinite (wheel.deltaY))
+        return;
     begin();
     if (setValue && getValue)
-        setValue (juce::jlimit (0.0f, 1.0f, getValue() + wheel.deltaY * 0.06f));
+        setValue (wheelTarget (getValue(), wheel.deltaY));
     end();
     repaint();
 }

@@ -33,6 +33,9 @@ public:
     std::function<juce::String()> valueText; // shown under the dial
     std::function<void()> onDragStart;       // at the start of every gesture
     std::function<void()> onDragEnd;         // at its end
+    // Where a value set lands once the setting has rounded it to its steps (whole
+    // semitones, a centre snap); empty for a setting that takes any value.
+    std::function<float (float)> settle;
     juce::String label;
     juce::Colour colour;
     float defaultValue = 0.5f; // restored by a double click
@@ -43,6 +46,8 @@ public:
 
 private:
     float currentValue() const;
+    float settled (float v) const;
+    float wheelTarget (float from, float deltaY) const;
     void paintTrack (juce::Graphics& g) const;
     void paintBody (juce::Graphics& g) const;
     void begin() const;

@@ -66,6 +66,8 @@ void Content::makeParamKnob (const char* parameterId, const juce::String& label,
     knob->valueText = [param] { return param->getCurrentValueAsText(); };
     knob->onDragStart = [param] { param->beginChangeGesture(); };
     knob->onDragEnd = [param] { param->endChangeGesture(); };
+    // The parameter rounds what it is given to its interval.
+    knob->settle = [param] (float v) { return param->convertTo0to1 (param->convertFrom0to1 (v)); };
     knob->defaultValue = param->getDefaultValue();
     addKnob (std::move (knob), label, colour, diameter, cx, top);
     parameterWatches.push_back (std::make_unique<ParameterWatch> (*param));
@@ -82,9 +84,23 @@ void Content::makeStepKnob (const juce::String& label, int cx, int top, std::fun
     { processor.applyEdit ([set, v] (pl::Model& m) { set (selectedRecord (m), v); }, false); };
     knob->valueText = [this, text]
     { return processor.readModel ([&text] (const pl::Model& m) { return text (selectedRecord (m)); }); };
-    // One undo entry per gesture: the model as it was when the gesture began.
-    knob->onDragStart = [this] { processor.pushUndo(); };
-    knob->onDragEnd = [this] { repaintAll(); };
+    // The four mappings set their field from the knob's value alone.
+    knob->settle = [get, set] (float v)
+    {
+        pl::Step scratch;
+        set (scratch, v);
+        return get (scratch);
+    };
+    // One undo entry per gesture: the model as it was when the gesture began, taken back
+    // when the gesture ends with the model as it was (a press without movement, a notch
+    // at the end of the range).
+    auto push = std::make_shared<std::uint64_t> (0);
+    knob->onDragStart = [this, push] { *push = processor.pushUndo(); };
+    knob->onDragEnd = [this, push]
+    {
+        processor.dropUndoIfUnchanged (*push);
+        repaintAll();
+    };
     knob->defaultValue = defaultValue;
     addKnob (std::move (knob), label, accentCyan, 60, cx, top);
 }

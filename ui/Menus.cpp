@@ -36,11 +36,12 @@ void Content::showMenu (juce::PopupMenu& menu, juce::Rectangle<float> anchor, st
     const auto options = juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (
         localAreaToGlobal (anchor.toNearestInt()));
 
-    // A dismissed menu, or one JUCE closes because the panel went away, reports 0: nothing runs.
+    // A dismissed menu, or one JUCE closes because the panel went away, reports 0: nothing
+    // runs. A choice whose answer arrives after the panel went away reaches nothing either.
     seams.showMenu (menu, options,
-                    [result = std::move (result)] (int id)
+                    [panel = juce::Component::SafePointer<Content> (this), result = std::move (result)] (int id)
                     {
-                        if (id != 0 && result)
+                        if (id != 0 && result && panel != nullptr)
                             guarded ([&] { result (id); });
                     });
 }

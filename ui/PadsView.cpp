@@ -1,6 +1,7 @@
 // The 4 x 4 pads with their meters, play-mode pills and switches.
 #include "Content.h"
 #include "Paint.h"
+#include "StepKnobMappings.h"
 
 namespace plui
 {
@@ -25,7 +26,7 @@ juce::String padTag (const pl::Step& pad)
     if (pad.tapeStop)
         tag << "TAPE ";
     if (pad.pitch != 0.0f)
-        tag << (pad.pitch > 0.0f ? "+" : "") << (int) pad.pitch << "st ";
+        tag << stepknob::signedSemitones (pad.pitch) << "st ";
     return tag;
 }
 

@@ -4,6 +4,32 @@
 #include "UserFolder.h"
 #include "WindowScale.h"
 
+namespace
+{
+// Closes the popup menus shown in a look and feel and leaves every other menu open: each
+// window has a look and feel of its own and shows its menus in it, so these are exactly
+// the menus of that window (another plug-in instance may have one open at the same time).
+// They go the way Escape closes them, synchronously, with their sub-menus; what remains of
+// them until JUCE deletes them no longer refers to the look and feel.
+void dismissMenusShownIn (const juce::LookAndFeel& look)
+{
+    juce::Array<juce::Component::SafePointer<juce::Component>> menus;
+    for (int i = 0; i < juce::Component::getNumCurrentlyModalComponents(); ++i)
+        if (auto* modal = juce::Component::getCurrentlyModalComponent (i);
+            modal != nullptr && &modal->getLookAndFeel() == &look)
+            menus.add (modal);
+
+    for (auto& menu : menus)
+    {
+        if (menu == nullptr)
+            continue;
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        if (menu != nullptr)
+            menu->setLookAndFeel (nullptr);
+    }
+}
+} // namespace
+
 PlimoEditor::PlimoEditor (PlimoProcessor& p) : juce::AudioProcessorEditor (p)
 {
     scale = plui::windowscale::read (windowSizeFile());
@@ -27,8 +53,8 @@ PlimoEditor::PlimoEditor (PlimoProcessor& p) : juce::AudioProcessorEditor (p)
 PlimoEditor::~PlimoEditor()
 {
     stopTimer();
-    // A menu still open holds the look and feel, which goes with this window.
-    juce::PopupMenu::dismissAllActiveMenus();
+    // A menu of this window still open holds the look and feel, which goes with it.
+    dismissMenusShownIn (lookAndFeel);
     if (scaleDirty)
         plui::windowscale::write (windowSizeFile(), scale);
     content.reset();

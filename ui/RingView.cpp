@@ -2,6 +2,7 @@
 #include "Content.h"
 #include "Generator.h"
 #include "Paint.h"
+#include "StepKnobMappings.h"
 #include "kelv/SharedGfx.h"
 #include "kelv/SymbolText.h"
 
@@ -40,8 +41,7 @@ juce::String stepTag (const pl::Step& step)
     else if (step.pitch != 0.0f)
     {
         // Truncated toward zero: a pitch of -0.5 reads 0, one of 0.5 reads +0.
-        const int whole = (int) step.pitch;
-        tag = (step.pitch > 0.0f ? "+" : "") + juce::String (whole);
+        tag = stepknob::signedSemitones (step.pitch);
     }
     else if (step.gate)
         tag = "GATE";

@@ -1,4 +1,5 @@
 #include "StepKnobMappings.h"
+#include "SoundShaping.h"
 
 #include <cmath>
 
@@ -13,9 +14,15 @@ void pitchFromKnob (pl::Step& s, float v)
     s.pitch = (float) juce::roundToInt (v * 24.0f - 12.0f);
 }
 
+juce::String signedSemitones (float pitch)
+{
+    const float held = shaping::safeSemitones (pitch);
+    return (held > 0.0f ? "+" : "") + juce::String ((int) held);
+}
+
 juce::String pitchText (const pl::Step& s)
 {
-    return (s.pitch > 0.0f ? "+" : "") + juce::String ((int) s.pitch) + " st";
+    return signedSemitones (s.pitch) + " st";
 }
 
 float filterToKnob (const pl::Step& s)

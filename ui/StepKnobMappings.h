@@ -12,6 +12,11 @@ float pitchToKnob (const pl::Step& s);
 void pitchFromKnob (pl::Step& s, float v);  // whole semitones, -12..+12
 juce::String pitchText (const pl::Step& s); // "+7 st", "0 st", "-12 st"
 
+// A stored pitch as whole semitones for the texts: "+7", "0", "-12". Truncated toward
+// zero, with "+" for any pitch above zero; held to what the renderers play (+-96, a
+// non-number 0) first, since a stored state may hold any float.
+juce::String signedSemitones (float pitch);
+
 float filterToKnob (const pl::Step& s);
 void filterFromKnob (pl::Step& s, float v);
 juce::String filterText (const pl::Step& s); // "ABIERTO", "2.4 kHz", "120 Hz"

@@ -160,8 +160,9 @@ TEST (ChopSettings, EveryZoneChangesTheModelWithOneUndoEntry)
             EXPECT_TRUE (after == expected)
                 << "division " << after.division << ", steps " << after.numSteps << ", step " << after.selectedStep
                 << ", pad " << after.selectedPad << ", live " << after.live << ", freeze " << after.freeze;
+            // A click on what is already chosen publishes but leaves no undo step.
             const int entries = c.change ? 1 : 0;
-            EXPECT_EQ (rig.undoCount(), undos + entries);
+            EXPECT_EQ (rig.undoCount(), undos + (after == before ? 0 : entries));
             EXPECT_EQ (rig.generation(), generation + entries);
             EXPECT_EQ (rig.repaints.empty(), ! c.change);
         }
@@ -320,7 +321,7 @@ TEST (ChopSettings, GridClicksRecomputeALoadedFilesChops)
     rig.paint();
     editor_testing::click (*rig.content, gridPill (1).getCentre()); // already 1/16
     EXPECT_TRUE (sameCut (fileChops (*rig.processor), grid));
-    EXPECT_EQ (rig.undoCount(), 2); // the load and the click
+    EXPECT_EQ (rig.undoCount(), 1); // the load; the click changed nothing
 
     rig.paint();
     editor_testing::click (*rig.content, transientPill.getCentre());

@@ -51,8 +51,9 @@ TEST (Header, ZonesInOrderWithHalfOpenEdges)
         const char* menuFirst; // its first item
     };
     const Case cases[] {
-        { { 189, 28 }, "EFECTO, already selected", Mode::sequencer, {}, 1, 1, true, {}, nullptr },
-        { { 289.9f, 61.9f }, "EFECTO, far corner", Mode::sequencer, {}, 1, 1, true, {}, nullptr },
+        // The tab already selected changes nothing: published, but no undo step.
+        { { 189, 28 }, "EFECTO, already selected", Mode::sequencer, {}, 0, 1, true, {}, nullptr },
+        { { 289.9f, 61.9f }, "EFECTO, far corner", Mode::sequencer, {}, 0, 1, true, {}, nullptr },
         { { 291, 45 }, "between the tabs", Mode::sequencer, {}, 0, 0, false, {}, nullptr },
         { { 292, 28 }, "SAMPLER", Mode::pads, {}, 1, 1, true, {}, nullptr },
         { { 600, 45 }, "◂", Mode::sequencer, init, 1, 1, true, {}, nullptr },

@@ -278,16 +278,18 @@ TEST (Knob, AStepKnobGestureIsOneUndoEntryOnTheSelectedRecord)
         EXPECT_EQ (record (rig.model()).pitch, 6.0f) << "0.5 + 50 x 0.005 = 0.75 -> +6";
         EXPECT_EQ (rig.undoCount(), 1);
 
-        // A wheel step and a press without movement: one each.
+        // A wheel step that moves it: one; a press without movement: none.
         wheel (pitch, { 45, 30 }, 1.0f);
+        EXPECT_EQ (record (rig.model()).pitch, 7.0f);
         click (pitch, { 45, 30 });
-        EXPECT_EQ (rig.undoCount(), 3);
+        EXPECT_EQ (rig.undoCount(), 2);
 
-        // A double click: three entries; one undo gives back the value before the reset.
+        // A double click: one entry, for the reset (its two presses move nothing); one undo
+        // gives back the value before the reset.
         const float before = record (rig.model()).pitch;
         doubleClick (pitch, { 45, 30 });
         EXPECT_EQ (record (rig.model()).pitch, 0.0f);
-        EXPECT_EQ (rig.undoCount(), 6);
+        EXPECT_EQ (rig.undoCount(), 3);
         rig.processor->undo();
         EXPECT_EQ (record (rig.model()).pitch, before);
 

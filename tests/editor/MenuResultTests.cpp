@@ -72,15 +72,16 @@ TEST (Menus, KeyChoices)
         int id;
         Key expected;
         int undos;
+        int snapshots = undos;
     };
     const Case cases[] {
         { { true, 9, true }, 109, { false, 9, true }, 1 }, // La menor turns automatic off
         { { false, 9, true }, 1, { true, 9, true }, 1 },   // and back on, keeping the stored key
         { { false, 2, false }, 1, { true, 2, false }, 1 },
-        { { true, 9, true }, 100, { false, 0, true }, 1 },    // Do menor
-        { { true, 9, true }, 211, { false, 11, false }, 1 },  // Si mayor
-        { { false, 4, false }, 204, { false, 4, false }, 1 }, // the same key again: still one entry
-        { { true, 9, true }, 150, { true, 9, true }, 0 },     // no such item
+        { { true, 9, true }, 100, { false, 0, true }, 1 },       // Do menor
+        { { true, 9, true }, 211, { false, 11, false }, 1 },     // Si mayor
+        { { false, 4, false }, 204, { false, 4, false }, 0, 1 }, // the same key again: no undo step
+        { { true, 9, true }, 150, { true, 9, true }, 0 },        // no such item
         { { true, 9, true }, 112, { true, 9, true }, 0 },
     };
     for (auto& c : cases)
@@ -93,7 +94,7 @@ TEST (Menus, KeyChoices)
         const auto m = rig.model();
         EXPECT_EQ (Key (m.autoKey, m.keyRoot, m.keyMinor), c.expected);
         EXPECT_EQ (rig.undoCount(), c.undos);
-        EXPECT_EQ (rig.generation() - generation, c.undos);
+        EXPECT_EQ (rig.generation() - generation, c.snapshots);
     }
 }
 
@@ -174,7 +175,7 @@ TEST (Menus, StepChoicesEditThatStepOnce)
     };
     const Case cases[] {
         { 105, [] (pl::Step& s) { s.chop = 5; }, 1 },
-        { 102, [] (pl::Step& s) { s.chop = 2; }, 1 }, // the same chop: still an entry
+        { 102, [] (pl::Step& s) { s.chop = 2; }, 0 }, // the same chop: no undo step
         { 1, [] (pl::Step& s) { s.reverse = false; }, 1 },
         { 2, [] (pl::Step& s) { s.mute = true; }, 1 },
         { 3, [] (pl::Step& s) { s.lock = false; }, 1 },

@@ -84,3 +84,51 @@ TEST (Menus, RealPopupOfThePanelInTheMakersLook)
     EXPECT_EQ (openMenuWindow(), nullptr);
     EXPECT_FALSE (processor.canUndo());
 }
+
+TEST (Menus, ClosingOneWindowLeavesAnotherWindowsMenuOpen)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "a menu window needs a display (run under xvfb-run)";
+
+    NoWindowFile clean;
+    PlimoProcessor first, second;
+    auto closing = std::make_unique<PlimoEditor> (first);
+    auto staying = std::make_unique<PlimoEditor> (second);
+    for (auto* editor : { closing.get(), staying.get() })
+    {
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    }
+    editor_testing::pumpMessages (50);
+
+    // The menus shown in a window's look and feel, on screen.
+    const auto menusOf = [] (const PlimoEditor* editor)
+    {
+        int n = 0;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); juce::String (typeid (*c).name()).contains ("MenuWindow")
+                                                    && c->isVisible() && &c->getLookAndFeel() == &editor->lookAndFeel)
+                ++n;
+        return n;
+    };
+
+    staying->content->showKeyMenu ({ 1076, 25, 114, 40 });
+    closing->content->showMainMenu ({ 1244, 25, 40, 40 });
+    ASSERT_EQ (menusOf (staying.get()), 1);
+    ASSERT_EQ (menusOf (closing.get()), 1);
+
+    closing.reset();
+    editor_testing::pumpMessages (300);
+    EXPECT_EQ (menusOf (staying.get()), 1) << "the other window's menu stays open";
+    auto* open = openMenuWindow();
+    ASSERT_NE (open, nullptr);
+    EXPECT_EQ (&open->getLookAndFeel(), &staying->lookAndFeel) << "only the closed window's menu went";
+    EXPECT_TRUE (open->isCurrentlyModal (false));
+
+    staying.reset();
+    editor_testing::pumpMessages (300);
+    EXPECT_EQ (openMenuWindow(), nullptr);
+    EXPECT_FALSE (first.canUndo());
+    EXPECT_FALSE (second.canUndo());
+}

@@ -1,5 +1,5 @@
-// The pads view's five switch zones: each changes the model with one undo entry, and
-// none is there in step mode.
+// The pads view's five switch zones: each changes the model with one undo entry (none for
+// the mode already chosen), and none is there in step mode.
 #include "PadsViewTestSupport.h"
 #include "PanelRig.h"
 
@@ -56,8 +56,9 @@ TEST (PadsView, EveryZoneChangesTheModelWithOneUndoEntry)
         const auto after = rig.model();
         EXPECT_TRUE (after == expected) << "pad mode " << (int) after.padMode << ", velocity " << after.velocity
                                         << ", choke " << after.choke;
+        // The mode already chosen publishes but leaves no undo step.
         const int entries = c.change ? 1 : 0;
-        EXPECT_EQ (rig.undoCount(), undos + entries);
+        EXPECT_EQ (rig.undoCount(), undos + (after == before ? 0 : entries));
         EXPECT_EQ (rig.generation(), generation + entries);
     }
 }

@@ -41,7 +41,8 @@ TEST (RingView, StepAtPointOnAndJustOffTheBandEdges)
 }
 
 // Bank buttons (x = 328 + 44 i, 644, 38, 34) and shortcuts laid out leftwards from 1112:
-// one undo entry and one snapshot each, also for the bank already shown.
+// one snapshot each, also for the bank already shown, and one undo entry for each that
+// changed the model (not for the bank already shown).
 TEST (RingView, ButtonsBelowTheRingWithOneUndoEach)
 {
     constexpr int none = -1, bankA = 10; // bank buttons as bankA + i, shortcuts as their operation
@@ -85,7 +86,8 @@ TEST (RingView, ButtonsBelowTheRingWithOneUndoEach)
         const int undo = rig.undoCount(), generation = rig.generation();
         editor_testing::click (*rig.content, c.p);
         const auto after = rig.model();
-        EXPECT_EQ (rig.undoCount(), undo + (c.action == none ? 0 : 1));
+        EXPECT_EQ (rig.undoCount(), undo + (c.action == none || c.action == bankA + 2 ? 0 : 1));
+        EXPECT_EQ (c.action == bankA + 2, c.action != none && after == before);
         EXPECT_EQ (rig.generation(), generation + (c.action == none ? 0 : 1));
 
         auto expected = before;
