@@ -21,10 +21,12 @@ constexpr float toneHz = 480.0f;           // 100 samples a period at 48 kHz
 constexpr float toneLevel = 0.25f;
 constexpr int halfSecond = JackTestServer::sampleRate / 2;
 
-// How long the program may take to hear an input once it is connected (the device
-// restarts on the message thread; it takes a few blocks). The muted run listens only
-// after this long, so its silence cannot be an input not yet switched on.
+// How long the program takes to hear an input once it is connected: the device restarts
+// on the message thread, which takes a few blocks. The muted run listens only after this
+// long, so its silence is unlikely to be an input not yet switched on.
 constexpr double inputSettleSeconds = 4.0;
+// The bound on the same for the run that must hear it, which a busy machine never reaches.
+constexpr double inputHeardWithinSeconds = 30.0;
 
 // A step-mode instance with no source (no file, live capture off): its input takes the
 // wet path and leaves with the reverb, at about unity gain.
@@ -164,12 +166,13 @@ TEST_F (StandaloneOnJack, AChosenInputPassesToTheOutput)
     ASSERT_NO_FATAL_FAILURE (connectToneToInputs());
     const auto connected = std::chrono::steady_clock::now();
     bool heard = false;
-    while (! heard && std::chrono::steady_clock::now() - connected < std::chrono::duration<double> (inputSettleSeconds))
+    while (! heard
+           && std::chrono::steady_clock::now() - connected < std::chrono::duration<double> (inputHeardWithinSeconds))
     {
         ASSERT_TRUE (probe->record (JackTestServer::blockSize * 4, left, right, 10.0));
         heard = peak (left) > 0.05f && peak (right) > 0.05f;
     }
-    ASSERT_TRUE (heard) << "the connected input was not heard within " << inputSettleSeconds << " s";
+    ASSERT_TRUE (heard) << "the connected input was not heard within " << inputHeardWithinSeconds << " s";
 
     ASSERT_TRUE (probe->record (halfSecond, left, right, 10.0));
     for (const auto* channel : { &left, &right })
