@@ -140,7 +140,11 @@ TEST (AnalysisStop, DestroyingTheProcessorDuringALongPassIsQuick)
     // at the scheduler's next tick; the first transform of a process sets up FFTW), so
     // a stage whose first meeting costs more is met again, up to three times, and the
     // cheapest counts. A pass that did not stop would cost too much every time.
-    const double rate = 768000.0;
+    //
+    // Under a sanitizer, where every unit of work is many times slower, a quarter of the
+    // rate makes a pass as long, and spares it the shadow memory of a gigabyte of buffers
+    // per attempt, which takes minutes on a busy machine.
+    const double rate = slowdown > 1 ? 192000.0 : 768000.0;
     const int n = (int) (rate * pl::captureSeconds);
     const auto second = struckChord (rate, (int) rate);
     using Stage = AnalysisWorker::Stage;
