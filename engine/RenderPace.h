@@ -45,7 +45,7 @@ public:
         return ahead > minAhead ? std::min (ahead - minAhead * 0.5, maxWait) : 0.0;
     }
 
-    // The monotonic clock the processor passes in: a step of the wall clock moves it not.
+    // The clock the processor passes in: monotonic, so setting the wall clock never moves it.
     static double steadySeconds() noexcept
     {
         return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();

@@ -97,6 +97,7 @@ bool allFinite (const juce::AudioBuffer<float>& b)
                 return false;
     return true;
 }
+
 namespace
 {
 double cpuMs (clockid_t clock)
@@ -140,9 +141,9 @@ bool destructionCutsThePollShort (int attempts)
         // which therefore begins after `handedOver`.
         auto& d = p->capture.capturedLoop;
         const int generation = d.generation.load() + 1;
+        const auto handedOver = Clock::now();
         d.bufferIndex.store (-1);
         d.generation.store (generation);
-        const auto handedOver = Clock::now();
         p->capture.completion.post();
         if (! waitUntil ([&] { return p->analysisResults.analysedGeneration.load() == generation; }))
             return false;
