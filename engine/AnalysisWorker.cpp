@@ -66,7 +66,7 @@ void AnalysisWorker::run()
 
     while (! threadShouldExit())
     {
-        capture.completion.wait (500);
+        capture.completion.wait (pollMilliseconds);
         if (threadShouldExit())
             break;
 

@@ -34,6 +34,9 @@ public:
 
     double chromaAccumulator[12] {}; // [analysis] decaying pitch-class profile
 
+    // How long the thread waits for a completed loop before it looks again unasked.
+    static constexpr int pollMilliseconds = 500;
+
     // The part of a pass the thread is in, idle between passes (for tests and debugging).
     enum class Stage
     {

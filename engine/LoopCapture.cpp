@@ -47,6 +47,7 @@ void LoopCapture::install (Allocation&& allocation) noexcept
     capturePassDirty = false;
     pending = {};
     source = {};
+    boundaryWaits = 0;
     loopCaptured.store (false);
     capturedLoop.bufferIndex.store (-1);
     sourceBufferIndex.store (-1);
@@ -145,6 +146,7 @@ void LoopCapture::promotePending (double waitSeconds) noexcept
     if (results.analysedGeneration.load() != pending.generation && waitSeconds > 0.0)
     {
         // Offline, or far ahead of real time: there is time to wait for the analysis.
+        ++boundaryWaits;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (waitSeconds);
         while (results.analysedGeneration.load() != pending.generation && std::chrono::steady_clock::now() < deadline)
             results.done.wait (20);

@@ -139,8 +139,9 @@ public:
         int numSteps = 16;
         int division = 1;
     };
-    Loop pending; // [audio] completed, waiting for its analysis
-    Loop source;  // [audio] the loop that plays
+    Loop pending;          // [audio] completed, waiting for its analysis
+    Loop source;           // [audio] the loop that plays
+    int boundaryWaits = 0; // [audio] loop boundaries that waited for a pending analysis
     // The source loop's length, and its pattern's beat and step lengths in samples. [audio]
     int capturedLength() const noexcept { return source.length; }
     double capturedSamplesPerBeat() const noexcept { return source.samplesPerBeat; }

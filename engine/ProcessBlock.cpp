@@ -121,7 +121,7 @@ PlimoProcessor::Transport PlimoProcessor::readTransport (int n, double rate) noe
     beatClock = t.startBeat + n / t.samplesPerBeat;
     hostBpm.store ((float) t.bpm);
     hostPlaying.store (t.playing);
-    t.waitAllowance = pace.waitAllowance (n, rate, isNonRealtime());
+    t.waitAllowance = pace.waitAllowance (n, rate, isNonRealtime(), RenderPace::steadySeconds());
     return t;
 }
 

@@ -21,11 +21,13 @@ public:
         sem_post (&sem);
     }
 
-    // Waits up to timeoutMs; true when woken by post.
+    // Waits up to timeoutMs; true when woken by post. The deadline is on the monotonic
+    // clock: a step of the wall clock (a time server's correction, a user setting the
+    // clock back) neither lengthens nor shortens the wait.
     bool wait (int timeoutMs) noexcept
     {
         timespec deadline {};
-        clock_gettime (CLOCK_REALTIME, &deadline);
+        clock_gettime (CLOCK_MONOTONIC, &deadline);
         deadline.tv_sec += timeoutMs / 1000;
         deadline.tv_nsec += (long) (timeoutMs % 1000) * 1000000L;
         if (deadline.tv_nsec >= 1000000000L)
@@ -35,7 +37,7 @@ public:
         }
         for (;;)
         {
-            if (sem_timedwait (&sem, &deadline) == 0)
+            if (sem_clockwait (&sem, CLOCK_MONOTONIC, &deadline) == 0)
                 return true;
             if (errno != EINTR)
                 return false;

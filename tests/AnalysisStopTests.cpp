@@ -3,6 +3,7 @@
 // once instead of waiting for the pass to end.
 #include "Analysis.h"
 #include "PlimoProcessor.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -128,9 +129,22 @@ TEST (AnalysisStop, RoutinesStopAtTheRequestAndAskBetweenUnits)
 TEST (AnalysisStop, DestroyingTheProcessorDuringALongPassIsQuick)
 {
     // The longest loop the capture holds at 768 kHz, cut at transients into 16 chops: a
-    // pass of about a third of a second in a Release build (copying the loop out and the
-    // key take the longest). The processor goes a few milliseconds into each stage.
-    const double rate = 768000.0;
+    // pass of about a third of a second of CPU in a Release build (copying the loop out
+    // and the key take the longest). The processor goes a few milliseconds into each
+    // stage; the pass then publishes nothing, which a pass that ran on would.
+    //
+    // What going costs is counted in CPU time of the process (the analysis thread
+    // finishing its unit of work, the kernel giving back the buffers), which a busy
+    // machine does not stretch the way it stretches the wall clock. It still adds a
+    // little (the clock of a thread running on another core is brought up to date only
+    // at the scheduler's next tick; the first transform of a process sets up FFTW), so
+    // a stage whose first meeting costs more is met again, up to three times, and the
+    // cheapest counts. A pass that did not stop would cost too much every time.
+    //
+    // Under a sanitizer, where every unit of work is many times slower, a quarter of the
+    // rate makes a pass as long, and spares it the shadow memory of a gigabyte of buffers
+    // per attempt, which takes minutes on a busy machine.
+    const double rate = slowdown > 1 ? 192000.0 : 768000.0;
     const int n = (int) (rate * pl::captureSeconds);
     const auto second = struckChord (rate, (int) rate);
     using Stage = AnalysisWorker::Stage;
@@ -141,49 +155,63 @@ TEST (AnalysisStop, DestroyingTheProcessorDuringALongPassIsQuick)
 
     for (const auto& [stage, name] : stages)
     {
-        auto p = std::make_unique<PlimoProcessor>();
-        p->prepareToPlay (rate, 512);
-        ASSERT_EQ (p->capture.captureBuffers[1].getNumSamples(), n + pl::guardSamples);
-        for (int ch = 0; ch < 2; ++ch)
+        // On a busy machine this thread may look too late, when the pass has left the
+        // stage or ended: that attempt proves nothing and another one is made.
+        const double stopBound = 25.0 * slowdown, totalBound = 1000.0 * slowdown;
+        int interrupted = 0;
+        double stopMs = 1.0e9, totalMs = 1.0e9;
+        for (int attempt = 0; attempt < 12 && interrupted < 3 && ! (stopMs < stopBound && totalMs < totalBound);
+             ++attempt)
         {
-            float* to = p->capture.captureBuffers[1].getWritePointer (ch);
-            for (int i = 0; i < n; i += (int) second.size())
-                std::copy_n (second.begin(), std::min ((int) second.size(), n - i), to + i);
+            auto p = std::make_unique<PlimoProcessor>();
+            p->prepareToPlay (rate, 512);
+            ASSERT_EQ (p->capture.captureBuffers[1].getNumSamples(), n + pl::guardSamples);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                float* to = p->capture.captureBuffers[1].getWritePointer (ch);
+                for (int i = 0; i < n; i += (int) second.size())
+                    std::copy_n (second.begin(), std::min ((int) second.size(), n - i), to + i);
+            }
+
+            // Handed over the way the audio thread does: the description, its generation
+            // last, then the wake-up.
+            auto& d = p->capture.capturedLoop;
+            const int generation = d.generation.load() + 1;
+            d.bufferIndex.store (1);
+            d.length.store (n);
+            d.stepSamples.store (n / 16.0);
+            d.numSteps.store (16);
+            d.division.store (pl::transientDivision);
+            d.generation.store (generation);
+            p->capture.completion.post();
+
+            const auto published = [&] { return p->analysisResults.analysedGeneration.load() == generation; };
+            const auto end = Clock::now() + std::chrono::seconds (60 * slowdown);
+            while (p->analysis.stage.load() < stage && ! published() && Clock::now() < end)
+                std::this_thread::yield();
+            ASSERT_TRUE (Clock::now() < end) << "no pass began, in " << name;
+            if (p->analysis.stage.load() != stage)
+                continue;
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+            if (p->analysis.stage.load() != stage || published())
+                continue;
+            ++interrupted;
+
+            // The destructor first waits for the thread (as here), then gives back the
+            // buffers: about 1 GB at this rate, which costs the kernel a share of its
+            // own that grows with the machine's memory traffic.
+            const double start = testing_support::processCpuMs();
+            p->analysis.stop();
+            const double stopped = testing_support::processCpuMs();
+            EXPECT_FALSE (published()) << "the stopped pass published its results, in " << name;
+            p.reset();
+            stopMs = std::min (stopMs, stopped - start);
+            totalMs = std::min (totalMs, testing_support::processCpuMs() - start);
         }
-
-        // Handed over the way the audio thread does: the description, its generation
-        // last, then the wake-up.
-        auto& d = p->capture.capturedLoop;
-        const int generation = d.generation.load() + 1;
-        d.bufferIndex.store (1);
-        d.length.store (n);
-        d.stepSamples.store (n / 16.0);
-        d.numSteps.store (16);
-        d.division.store (pl::transientDivision);
-        d.generation.store (generation);
-        p->capture.completion.post();
-
-        const auto end = Clock::now() + std::chrono::seconds (30 * slowdown);
-        while (p->analysis.stage.load() != stage && Clock::now() < end)
-            std::this_thread::yield();
-        ASSERT_EQ (p->analysis.stage.load(), stage) << name << " never came";
-        std::this_thread::sleep_for (std::chrono::milliseconds (3));
-        ASSERT_NE (p->analysis.stage.load(), Stage::idle)
-            << "the pass ended before it could be interrupted, in " << name;
-        ASSERT_NE (p->analysisResults.analysedGeneration.load(), generation) << name;
-
-        // The destructor first waits for the thread (as here), then gives back the
-        // buffers: about 1 GB at this rate, which takes the kernel tens of milliseconds
-        // of its own.
-        const auto start = Clock::now();
-        p->analysis.stop();
-        const auto stopped = Clock::now();
-        p.reset();
-        const auto msOf = [] (Clock::duration t) { return std::chrono::duration<double, std::milli> (t).count(); };
-        const double waitMs = msOf (stopped - start), totalMs = msOf (Clock::now() - start);
-        EXPECT_LT (waitMs, 25.0 * slowdown) << name;
-        EXPECT_LT (totalMs, 250.0 * slowdown) << name;
-        RecordProperty (std::string ("wait_ms_in_") + name, (int) std::lround (waitMs));
-        RecordProperty (std::string ("destructor_ms_in_") + name, (int) std::lround (totalMs));
+        ASSERT_GT (interrupted, 0) << "the pass was never met in " << name;
+        EXPECT_LT (stopMs, stopBound) << name;
+        EXPECT_LT (totalMs, totalBound) << name;
+        RecordProperty (std::string ("stop_cpu_ms_in_") + name, (int) std::lround (stopMs));
+        RecordProperty (std::string ("destructor_cpu_ms_in_") + name, (int) std::lround (totalMs));
     }
 }

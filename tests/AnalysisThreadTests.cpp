@@ -16,19 +16,11 @@ using namespace testing_support;
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
-using Clock = std::chrono::steady_clock;
-
-// Polls until the condition holds, at most five seconds.
-bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
+// Polls until the condition holds: a correct build gets there in milliseconds, a busy
+// machine under a sanitizer in seconds; half a minute is never reached.
+bool waitFor (const std::function<bool()>& condition)
 {
-    const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (Clock::now() < end)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return condition();
+    return waitUntil (condition, 30000);
 }
 
 std::function<float (int64_t)> chord (double rate, std::initializer_list<double> freqs, float amp = 0.2f)
@@ -287,21 +279,24 @@ TEST (AnalysisThread, UnusableLoopsAreSkipped)
     };
 
     std::vector<std::unique_ptr<PlimoProcessor>> processors;
+    std::vector<int> generations;
     for (const auto& c : cases)
     {
         auto p = std::make_unique<PlimoProcessor>();
         p->prepareToPlay (48000.0, 512);
         for (auto& t : p->analysisResults.analysisTuning)
             t.store (0.25f);
-        handOver (*p, std::vector<float> (loud.begin(), loud.begin() + c.length), 4, 6, c.step, c.noBuffer ? -1 : 1);
+        generations.push_back (handOver (*p, std::vector<float> (loud.begin(), loud.begin() + c.length), 4, 6, c.step,
+                                         c.noBuffer ? -1 : 1));
         processors.push_back (std::move (p));
     }
 
-    // Longer than the thread's poll interval: anything it would do, it has done.
-    std::this_thread::sleep_for (std::chrono::milliseconds (700));
+    // Once the thread has said it is done with a loop, anything it would do, it has done.
     for (size_t i = 0; i < processors.size(); ++i)
     {
         const auto& p = *processors[i];
+        ASSERT_TRUE (waitFor ([&] { return p.analysisResults.analysedGeneration.load() == generations[i]; }))
+            << cases[i].what;
         EXPECT_EQ (p.detectedKey().root, 9) << cases[i].what;
         EXPECT_TRUE (p.detectedKey().minor) << cases[i].what;
         EXPECT_EQ (p.analysisResults.transientGeneration.load(), -1) << cases[i].what;
@@ -329,7 +324,8 @@ TEST (AnalysisThread, ShortCapturedLoopsAreSkippedLongerOnesAnalysed)
     playLive (p, head, 300.0, 2.0, 256, signal, clock);
     ASSERT_GE (p.capture.capturedLoop.generation.load(), 5);
     ASSERT_LT (p.capture.capturedLoop.length.load(), 2048);
-    std::this_thread::sleep_for (std::chrono::milliseconds (700));
+    const int shortLoop = p.capture.capturedLoop.generation.load();
+    ASSERT_TRUE (waitFor ([&] { return p.analysisResults.analysedGeneration.load() == shortLoop; }));
     EXPECT_EQ (p.analysisResults.transientGeneration.load(), -1);
     EXPECT_EQ (p.detectedKey().root, 9);
     EXPECT_TRUE (p.detectedKey().minor);
@@ -343,12 +339,7 @@ TEST (AnalysisThread, ShortCapturedLoopsAreSkippedLongerOnesAnalysed)
 
 TEST (AnalysisThread, DestroyingAWaitingProcessorIsQuick)
 {
-    auto p = std::make_unique<PlimoProcessor>();
-    std::this_thread::sleep_for (std::chrono::milliseconds (60)); // the thread is in its wait
-    const auto start = Clock::now();
-    p.reset();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - start).count();
-    EXPECT_LT (ms, 150);
+    EXPECT_TRUE (destructionCutsThePollShort());
 }
 
 TEST (AnalysisThread, StressVeryShortLoopsWhileAnalysing)

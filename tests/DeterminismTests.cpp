@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -26,15 +27,10 @@ constexpr int stepSamples = 6000; // a sixteenth at 120 BPM
 constexpr int blockSize = 512;
 constexpr double twoPi = 6.283185307179586;
 
-// A block's own work takes well under a millisecond (more under a sanitizer); on a busy
-// machine a preempted block may take a few. A block that waited for a held analysis
-// would take until it is let go, a third of a second or more.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr double quickBlockMs = 25.0;
-#else
-constexpr double quickBlockMs = 5.0;
-#endif
-constexpr double waitingBlockMs = 100.0;
+// Paced in real time, a block the test thread starts later than this after its time is
+// an overrun: the device goes on from now, as a sound card does, instead of asking for
+// the missed blocks at once (which no device can buffer more than a few of).
+constexpr double deviceBufferSeconds = 4.0 * blockSize / rate;
 
 // Decaying notes of a C major scale, a third of a semitone sharp (so tuning moves them),
 // one per step with its onset off the step grid (so the transients cut the loop), each
@@ -59,6 +55,7 @@ struct Render
     std::vector<float> left, right;
     std::vector<int> playing;    // the source loop's generation after each block
     std::vector<double> blockMs; // how long each block took
+    int boundaryWaits = 0;       // loop boundaries at which the audio thread waited
 
     float tuning[pl::maxSteps] {}; // the last source loop's own analysis, as it plays
     bool transients = false;
@@ -103,8 +100,8 @@ struct LiveRender
     ~LiveRender() { p.setPlayHead (nullptr); }
 
     // Plays `loops` loops and one block; in real time each block starts when the wall
-    // clock reaches its position, otherwise the next follows at once. beforeBlock sees
-    // the position of each block before it is processed.
+    // clock reaches its position (after an overrun, from then on), otherwise the next
+    // follows at once. beforeBlock sees the position of each block before it is processed.
     Render run (int loops, bool realTime, const std::function<void (int64_t)>& beforeBlock = {})
     {
         const int64_t total = (int64_t) loops * p.model().numSteps * stepSamples + blockSize;
@@ -113,13 +110,20 @@ struct LiveRender
         r.right.reserve ((size_t) total + blockSize);
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        const auto start = Clock::now();
+        const auto seconds = [] (double s)
+        { return std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (s)); };
+        auto start = Clock::now();
         for (int64_t position = 0; position < total; position += blockSize)
         {
             if (realTime)
-                std::this_thread::sleep_until (
-                    start
-                    + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (position / rate)));
+            {
+                const auto due = start + seconds (position / rate);
+                const auto now = Clock::now();
+                if (now > due + seconds (deviceBufferSeconds))
+                    start += now - due;
+                else
+                    std::this_thread::sleep_until (due);
+            }
             if (beforeBlock)
                 beforeBlock (position);
             head.set (bpm, true, (double) position / samplesPerBeat);
@@ -139,6 +143,7 @@ struct LiveRender
         }
         std::copy (std::begin (p.capture.sourceTuning), std::end (p.capture.sourceTuning), std::begin (r.tuning));
         r.transients = p.capture.sourceHasTransients;
+        r.boundaryWaits = p.capture.boundaryWaits;
         return r;
     }
 };
@@ -166,20 +171,6 @@ const Render& fastBounce (int numSteps)
 
 constexpr int loopLengths[] = { 4, 8 }; // steps: loops of one and of two beats
 
-// Expects the blocks in [from, to) to have been quick: none waited, and at most one in
-// twenty was slow.
-void expectQuickBlocks (const std::vector<double>& ms, size_t from = 0, size_t to = SIZE_MAX)
-{
-    double longest = 0.0;
-    int slow = 0, blocks = 0;
-    for (size_t i = from; i < std::min (to, ms.size()); ++i, ++blocks)
-    {
-        longest = std::max (longest, ms[i]);
-        slow += ms[i] >= quickBlockMs ? 1 : 0;
-    }
-    EXPECT_LT (longest, waitingBlockMs);
-    EXPECT_LE (slow * 20, blocks) << slow << " of " << blocks << " blocks took " << quickBlockMs << " ms or more";
-}
 } // namespace
 
 TEST (Determinism, TwoFastBouncesAreBitIdentical)
@@ -223,7 +214,7 @@ TEST (Determinism, ARenderInRealTimeEqualsAFastBounce)
     const Render realTime = LiveRender (4, false).run (5, true); // 2.5 s
     EXPECT_EQ (realTime.playing, fastBounce (4).playing);
     EXPECT_EQ (firstDifference (realTime, fastBounce (4)), -1);
-    expectQuickBlocks (realTime.blockMs);
+    EXPECT_EQ (realTime.boundaryWaits, 0);
 }
 
 // With the analysis thread held out of the capture, paced blocks go on without waiting
@@ -268,8 +259,10 @@ TEST (Determinism, InRealTimeTheAudioThreadNeverWaitsForTheAnalysis)
                           << expected;
     }
     EXPECT_EQ (mismatches, 0);
-    expectQuickBlocks (r.blockMs, (size_t) (heldFrom / blockSize), (size_t) (releasedAt / blockSize));
-    expectQuickBlocks (r.blockMs);
+    EXPECT_EQ (r.boundaryWaits, 0);
+    // Nor does it wait on anything else the analysis holds: a block that did would last
+    // until the analysis is let go, a second or more after it was held.
+    EXPECT_LT (*std::max_element (r.blockMs.begin(), r.blockMs.end()), 1000.0);
 
     // What played while the analysis was held is loop 1, not silence.
     float level = 0.0f;

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 TEST (Processor, FreshPluginInstance)
 {
     PlimoProcessor p;
@@ -102,13 +100,7 @@ TEST (Processor, PassesAudioThroughWithoutSource)
 
 TEST (Processor, DestructionDoesNotWaitForThePollInterval)
 {
-    auto p = std::make_unique<PlimoProcessor>();
-    juce::Thread::sleep (50); // let the analysis thread reach its wait
-    const auto start = std::chrono::steady_clock::now();
-    p.reset();
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
-    EXPECT_LT (elapsed.count(), 300);
+    EXPECT_TRUE (testing_support::destructionCutsThePollShort());
 }
 
 TEST (Parameters, TableAsHostsSeeIt)

@@ -21,11 +21,11 @@ TEST (State, BlocksAboveOneMebibyteAreIgnoredQuickly)
     const auto huge = editedState (p, [&] (juce::XmlElement& e) { e.setAttribute ("preset", longName); });
     ASSERT_GT (huge.getSize(), (size_t) (1 << 20));
 
-    const auto start = std::chrono::steady_clock::now();
+    // Refused unread: no time for JUCE's parser to spend on the long attribute. (CPU time
+    // of this thread, which a busy machine does not stretch.)
+    const double start = testing_support::threadCpuMs();
     restore (p, huge);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-
-    EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (elapsed).count(), 50);
+    EXPECT_LT (testing_support::threadCpuMs() - start, 50.0);
     EXPECT_EQ (p.snapshotGeneration.load(), generation);
     EXPECT_EQ (p.model(), before);
 
@@ -72,10 +72,10 @@ TEST (State, DeepNestingAndEntityFloodsAreIgnored)
     for (int i = 0; i < 150000; ++i)
         entities += "&lt;";
     entities += "\"/></PLIMOSTATE>";
-    const auto start = std::chrono::steady_clock::now();
-    restore (p, blockFromText (entities));
-    EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count(),
-               200);
+    const auto flood = blockFromText (entities);
+    const double start = testing_support::threadCpuMs();
+    restore (p, flood);
+    EXPECT_LT (testing_support::threadCpuMs() - start, 200.0);
 
     EXPECT_EQ (p.snapshotGeneration.load(), generation);
 

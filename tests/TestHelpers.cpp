@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+#include <thread>
+
 namespace testing_support
 {
 TempFolder::TempFolder()
@@ -92,5 +96,62 @@ bool allFinite (const juce::AudioBuffer<float>& b)
             if (! std::isfinite (b.getSample (ch, i)))
                 return false;
     return true;
+}
+
+namespace
+{
+double cpuMs (clockid_t clock)
+{
+    timespec t {};
+    clock_gettime (clock, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
+} // namespace
+
+double threadCpuMs()
+{
+    return cpuMs (CLOCK_THREAD_CPUTIME_ID);
+}
+
+double processCpuMs()
+{
+    return cpuMs (CLOCK_PROCESS_CPUTIME_ID);
+}
+
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return condition();
+}
+
+bool destructionCutsThePollShort (int attempts)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto poll = std::chrono::milliseconds (AnalysisWorker::pollMilliseconds);
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        auto p = std::make_unique<PlimoProcessor>();
+        // A loop without a buffer: the thread skips it, says so, and goes back to its wait,
+        // which therefore begins after `handedOver`.
+        auto& d = p->capture.capturedLoop;
+        const int generation = d.generation.load() + 1;
+        const auto handedOver = Clock::now();
+        d.bufferIndex.store (-1);
+        d.generation.store (generation);
+        p->capture.completion.post();
+        if (! waitUntil ([&] { return p->analysisResults.analysedGeneration.load() == generation; }))
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (50)); // well into its wait
+        p.reset();
+        if (Clock::now() - handedOver < poll)
+            return true;
+    }
+    return false;
 }
 } // namespace testing_support

@@ -80,4 +80,20 @@ struct ScriptedAnalysis
 
 // True when every sample of the buffer is finite.
 bool allFinite (const juce::AudioBuffer<float>& b);
+
+// CPU time used so far, in milliseconds, by the calling thread or by the whole process
+// (all its threads, with the kernel's work for them). Unlike the wall clock it does not
+// grow while a busy machine runs something else.
+double threadCpuMs();
+double processCpuMs();
+
+// Polls until the condition holds, at most timeoutMs; returns the condition.
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 30000);
+
+// Whether destroying a processor whose analysis thread is in its wait between loops can
+// cut that wait short: a thread left to its poll interval cannot end before the interval
+// has passed since the wait began, whatever the machine's load. Each attempt hands the
+// thread a loop it skips, lets it go back to its wait and destroys the processor; true
+// when one of them ended sooner than a poll interval after the hand-over.
+bool destructionCutsThePollShort (int attempts = 3);
 } // namespace testing_support

@@ -163,15 +163,15 @@ TEST (EditorWindow, ARealWindowShowsThePanel)
         return differing;
     };
 
-    // A busy machine (tests run in parallel) may take a while to map and paint the window.
+    // A busy machine may take a while to map and paint the window.
     juce::Image shown;
-    for (int tries = 0; tries < 50; ++tries)
-    {
-        pumpMessages (100);
-        shown = captureScreen (editor.getScreenBounds());
-        if (shown.isValid() && differingSamples (shown) < (shown.getWidth() / 7) * (shown.getHeight() / 7) / 50)
-            break;
-    }
+    pumpUntil (
+        [&]
+        {
+            shown = captureScreen (editor.getScreenBounds());
+            return shown.isValid() && differingSamples (shown) < (shown.getWidth() / 7) * (shown.getHeight() / 7) / 50;
+        },
+        100);
     ASSERT_TRUE (shown.isValid());
 
     // Region by region: the panels' faces, top and bottom of their gradient.

@@ -56,7 +56,7 @@ TEST (Menus, RealPopupOfThePanelInTheMakersLook)
     const auto anchor = editor->content->localAreaToGlobal (juce::Rectangle<int> (404, 25, 230, 40));
     const auto placed = window->getScreenBounds();
     juce::PopupMenu::dismissAllActiveMenus();
-    editor_testing::pumpMessages (100);
+    editor_testing::pumpUntil ([] { return openMenuWindow() == nullptr; }, 100);
 
     const juce::Colour fill (0xff0b1018), edge = fill.overlaidWith (juce::Colour (0x8024c9ff));
     for (auto [x, y, colour] : { std::tuple (w - 3, h - 3, fill), std::tuple (w / 2, h - 6, fill),
@@ -80,7 +80,7 @@ TEST (Menus, RealPopupOfThePanelInTheMakersLook)
     editor->content->showMainMenu ({ 1244, 25, 40, 40 });
     ASSERT_NE (openMenuWindow(), nullptr);
     editor.reset();
-    editor_testing::pumpMessages (300);
+    editor_testing::pumpUntil ([] { return openMenuWindow() == nullptr; }, 300);
     EXPECT_EQ (openMenuWindow(), nullptr);
     EXPECT_FALSE (processor.canUndo());
 }

@@ -21,8 +21,10 @@ void pumpMessages (int milliseconds)
 
 bool pumpUntil (const std::function<bool()>& done, int minMilliseconds, int timeoutMilliseconds)
 {
+    // Timed by the clock, not by counting pumps: done() may itself take a while.
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
     pumpMessages (minMilliseconds);
-    for (int waited = minMilliseconds; ! done() && waited < timeoutMilliseconds; waited += 20)
+    while (! done() && juce::Time::getMillisecondCounter() < end)
         pumpMessages (20);
     return done();
 }

@@ -9,7 +9,7 @@ namespace editor_testing
 void pumpMessages (int milliseconds); // [message thread]
 
 // Pumps until done() holds, at least minMilliseconds and at most timeoutMilliseconds (a
-// busy machine running tests in parallel may take a while to map and paint a window);
+// busy machine may take seconds to map and paint a window; half a minute it never takes);
 // returns done(). [message thread]
-bool pumpUntil (const std::function<bool()>& done, int minMilliseconds, int timeoutMilliseconds = 5000);
+bool pumpUntil (const std::function<bool()>& done, int minMilliseconds, int timeoutMilliseconds = 30000);
 } // namespace editor_testing

@@ -54,10 +54,12 @@ struct ExportRig
     }
 };
 
+// Written by this test, not an earlier run: a minute back is far more than an export
+// takes on any machine, and far less than the hour the stale file below is aged by.
 bool justWritten (const juce::File& f)
 {
     return f.existsAsFile()
-           && f.getLastModificationTime() > juce::Time::getCurrentTime() - juce::RelativeTime::seconds (5);
+           && f.getLastModificationTime() > juce::Time::getCurrentTime() - juce::RelativeTime::seconds (60);
 }
 } // namespace
 

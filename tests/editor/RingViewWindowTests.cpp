@@ -73,14 +73,17 @@ TEST (RingView, SequencerPageThroughARealWindow)
     const auto at = [&] (juce::Point<float> p)
     { return pixels[(size_t) (juce::roundToInt (p.y * s) * w + juce::roundToInt (p.x * s))]; };
     const auto selected = onRing (155.0f, middleOf (0, 16)), plain = onRing (155.0f, middleOf (8, 16));
-    for (int attempt = 0; attempt < 20; ++attempt) // until the first paint has reached the screen
-    {
-        editor_testing::pumpMessages (100);
-        pixels = grabWindow (editor->getWindowHandle(), w, h);
-        ASSERT_EQ (pixels.size(), (size_t) (w * h)) << "no window to read back";
-        if (editor_testing::isNear (at (selected), juce::Colour (0xff2a1a1e), 3))
-            break;
-    }
+    // Until the first paint has reached the screen (a busy machine may take seconds).
+    editor_testing::pumpUntil (
+        [&]
+        {
+            pixels = grabWindow (editor->getWindowHandle(), w, h);
+            return pixels.size() != (size_t) (w * h)
+                   || (editor_testing::isNear (at (selected), juce::Colour (0xff2a1a1e), 3)
+                       && editor_testing::isNear (at (plain), juce::Colour (0xff191b20), 3));
+        },
+        100);
+    ASSERT_EQ (pixels.size(), (size_t) (w * h)) << "no window to read back";
     EXPECT_TRUE (editor_testing::isNear (at (selected), juce::Colour (0xff2a1a1e), 3))
         << at (selected).toDisplayString (true);
     EXPECT_TRUE (editor_testing::isNear (at (plain), juce::Colour (0xff191b20), 3))

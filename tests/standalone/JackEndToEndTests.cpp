@@ -21,10 +21,18 @@ constexpr float toneHz = 480.0f;           // 100 samples a period at 48 kHz
 constexpr float toneLevel = 0.25f;
 constexpr int halfSecond = JackTestServer::sampleRate / 2;
 
-// How long the program may take to hear an input once it is connected (the device
-// restarts on the message thread; it takes a few blocks). The muted run listens only
-// after this long, so its silence cannot be an input not yet switched on.
+// How long the program takes to hear an input once it is connected: the device restarts
+// on the message thread, which takes a few blocks. The muted run listens only after this
+// long, so its silence is unlikely to be an input not yet switched on.
 constexpr double inputSettleSeconds = 4.0;
+// The bound on the same for the run that must hear it, which a busy machine never reaches.
+constexpr double inputHeardWithinSeconds = 30.0;
+
+// How long one step (a connection, a recording) may take before the test gives up: on a
+// busy machine the server's cycle waits for every client and slows down, by seconds at
+// worst. Starting the program, its window and its device takes longer.
+constexpr double stepSeconds = 30.0;
+constexpr double startSeconds = 60.0;
 
 // A step-mode instance with no source (no file, live capture off): its input takes the
 // wet path and leaves with the reverb, at about unity gain.
@@ -127,20 +135,20 @@ protected:
         probe = std::make_unique<JackProbe> (toneHz, toneLevel);
         ASSERT_TRUE (probe->isOpen());
         ASSERT_TRUE (probe->waitForPorts ({ plimo + ":in_1", plimo + ":in_2", plimo + ":out_1", plimo + ":out_2" },
-                                          20.0, [this] { return program->isRunning(); }))
+                                          startSeconds, [this] { return program->isRunning(); }))
             << "PLIMO's JACK ports did not appear";
     }
 
     void listenToOutputs()
     {
         for (const char* ch : { "1", "2" })
-            ASSERT_TRUE (probe->connect (plimo + ":out_" + ch, probe->name() + ":hear_" + ch, 10.0));
+            ASSERT_TRUE (probe->connect (plimo + ":out_" + ch, probe->name() + ":hear_" + ch, stepSeconds));
     }
 
     void connectToneToInputs()
     {
         for (const char* ch : { "1", "2" })
-            ASSERT_TRUE (probe->connect (probe->name() + ":tone_" + ch, plimo + ":in_" + ch, 10.0));
+            ASSERT_TRUE (probe->connect (probe->name() + ":tone_" + ch, plimo + ":in_" + ch, stepSeconds));
     }
 
     std::string folder;
@@ -157,21 +165,22 @@ TEST_F (StandaloneOnJack, AChosenInputPassesToTheOutput)
     ASSERT_NO_FATAL_FAILURE (listenToOutputs());
 
     // No input chosen yet: "Entrada" is off and step mode has nothing to play.
-    ASSERT_TRUE (probe->record (halfSecond, left, right, 10.0));
+    ASSERT_TRUE (probe->record (halfSecond, left, right, stepSeconds));
     EXPECT_EQ (peak (left), 0.0f);
     EXPECT_EQ (peak (right), 0.0f);
 
     ASSERT_NO_FATAL_FAILURE (connectToneToInputs());
     const auto connected = std::chrono::steady_clock::now();
     bool heard = false;
-    while (! heard && std::chrono::steady_clock::now() - connected < std::chrono::duration<double> (inputSettleSeconds))
+    while (! heard
+           && std::chrono::steady_clock::now() - connected < std::chrono::duration<double> (inputHeardWithinSeconds))
     {
-        ASSERT_TRUE (probe->record (JackTestServer::blockSize * 4, left, right, 10.0));
+        ASSERT_TRUE (probe->record (JackTestServer::blockSize * 4, left, right, stepSeconds));
         heard = peak (left) > 0.05f && peak (right) > 0.05f;
     }
-    ASSERT_TRUE (heard) << "the connected input was not heard within " << inputSettleSeconds << " s";
+    ASSERT_TRUE (heard) << "the connected input was not heard within " << inputHeardWithinSeconds << " s";
 
-    ASSERT_TRUE (probe->record (halfSecond, left, right, 10.0));
+    ASSERT_TRUE (probe->record (halfSecond, left, right, stepSeconds));
     for (const auto* channel : { &left, &right })
     {
         const auto tone = measureTone (*channel);
@@ -188,7 +197,7 @@ TEST_F (StandaloneOnJack, AMutedInputIsNotHeard)
     ASSERT_NO_FATAL_FAILURE (connectToneToInputs());
     std::this_thread::sleep_for (std::chrono::duration<double> (inputSettleSeconds));
 
-    ASSERT_TRUE (probe->record (2 * halfSecond, left, right, 10.0));
+    ASSERT_TRUE (probe->record (2 * halfSecond, left, right, stepSeconds));
     EXPECT_EQ (peak (left), 0.0f);
     EXPECT_EQ (peak (right), 0.0f);
     EXPECT_TRUE (program->isRunning());

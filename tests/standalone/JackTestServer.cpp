@@ -63,7 +63,7 @@ JackTestServer::JackTestServer (const std::string& folder) : name ("plimo-test-"
                                                                      "2" },
                                           folder + "/jackd.log");
 
-    const auto deadline = after (10.0);
+    const auto deadline = after (30.0); // a busy machine may take seconds to start it
     while (server->isRunning() && Clock::now() < deadline)
     {
         jack_status_t status {};

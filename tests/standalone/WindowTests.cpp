@@ -45,8 +45,8 @@ juce::Component* findWindow (const juce::String& title)
 }
 
 // Waits, with the message loop running, until the condition (checked under the message
-// manager's lock) holds.
-bool eventually (const std::function<bool()>& condition, double timeoutSeconds = 10.0)
+// manager's lock) holds: at most half a minute, which a busy machine never needs.
+bool eventually (const std::function<bool()>& condition, double timeoutSeconds = 30.0)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (timeoutSeconds);
     for (;;)
