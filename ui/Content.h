@@ -155,7 +155,18 @@ public:
     std::vector<float> peaks;       // 700 overview peaks, or none
     std::vector<float> chopMarkers; // chop starts 0..1 within the overview span
     int chopCount = 16;             // the step count at the last overview refresh
-    int lastGeneration = -1;        // snapshot generation at the last full refresh
+    // What the overview was last computed from: the live loop (its capture generation) or
+    // the loaded file's audio, the span's length, the step count and the chops.
+    struct OverviewSource
+    {
+        bool live = false;
+        int generation = -1;
+        std::weak_ptr<const juce::AudioBuffer<float>> file;
+        int total = 0, count = -1;
+        int32_t starts[pl::maxSteps] {}, lengths[pl::maxSteps] {};
+        bool operator== (const OverviewSource& other) const;
+    } overviewSource;
+    int lastGeneration = -1; // snapshot generation at the last full refresh
     int tickCount = 0;
     int lastStep = -2;         // current step at the last centre repaint
     bool lastCaptured = false; // loopCaptured at the last full refresh
