@@ -1,6 +1,6 @@
 // The panel repaints 30 times a second on the message thread of a host that draws its own
 // window too: the cost of a full paint at scale 1.0 and at the largest scale, and of the
-// ring-only and readout repaints, each into an image, beside a plain fill of the same image
+// ring-only, readout, needle, segment and pad repaints, each into an image, beside a plain fill of the same image
 // as the floor; and of a full paint that must first paint the fixed layer afresh, as after
 // a switch of page. A file is loaded so the overview and the ring show audio.
 #include "Content.h"
@@ -88,6 +88,20 @@ static void EditorReadoutRepaint (benchmark::State& s)
 {
     paintRegion (s, 1.0f, { 920, 20, 280, 60 }, false);
 }
+// What a playing tick repaints at the default window scale: the needle's old and new
+// places, a segment, a pad.
+static void EditorNeedleRepaint (benchmark::State& s)
+{
+    paintRegion (s, 0.85f, plui::Content::needleArea (0.1f), false);
+}
+static void EditorSegmentRepaint (benchmark::State& s)
+{
+    paintRegion (s, 0.85f, plui::Content::segmentArea (5, 16), false);
+}
+static void EditorPadRepaint (benchmark::State& s)
+{
+    paintRegion (s, 0.85f, plui::padArea (5).expanded (2.0f).getSmallestIntegerContainer(), false);
+}
 
 static void EditorFullPaintNewLayer (benchmark::State& state)
 {
@@ -107,4 +121,7 @@ BENCHMARK (EditorFullFill)->Arg (100)->Arg (130)->Unit (benchmark::kMillisecond)
 BENCHMARK (EditorRingRepaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorRingFill)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorReadoutRepaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorNeedleRepaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorSegmentRepaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorPadRepaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorFullPaintNewLayer)->Unit (benchmark::kMillisecond);

@@ -43,6 +43,8 @@ void Content::paint (juce::Graphics& g)
     hitZones.clear();
     shown = processor.modelCopy();
     const auto& model = shown;
+    if (! publishedFromTick)
+        published.takeAll (processor);
 
     if (cacheFixedLayer)
     {

@@ -2,6 +2,7 @@
 
 #include "EditorSeams.h"
 #include "Knob.h"
+#include "LiveValues.h"
 #include "Paint.h"
 #include "ParameterWatch.h"
 #include "PixelLayer.h"
@@ -90,7 +91,9 @@ public:
     void repaintAll();
 
     //============================================================================== refresh and overview
-    void tick(); // every 33 ms, from the window's timer
+    // Every 33 ms, from the window's timer: takes the engine's values at the ticks at which
+    // the areas showing them may change, and repaints only the areas a new value changes.
+    void tick();
     void refreshWaveform();
     float chopStart (int chop) const; // start of a chop in the overview, 0..1
     float chopEnd (int chop) const;   // its end, 0..1
@@ -98,6 +101,19 @@ public:
     // cover, and each of those chops' start within the span; both empty under 700 samples.
     static void computeOverview (const juce::AudioBuffer<float>& audio, int total, const ChopView& chops, int chopCount,
                                  std::vector<float>& peaks, std::vector<float>& markers);
+
+    // Where one published value shows (design units, with the rims the painters' strokes
+    // and glows reach): the needle at a phase, a ring segment with its LED, the overview's
+    // bars of one chop (empty without an overview).
+    static juce::Rectangle<int> needleArea (float phase);
+    static juce::Rectangle<int> segmentArea (int step, int numSteps);
+    juce::Rectangle<int> overviewChopArea (int chop) const;
+    // The live texts (and the buttons with them) a repaint must take in whole if it touches
+    // them: of the ring page for a step count, and the overview's marker labels.
+    static void ringTextAreas (int numSteps, std::vector<juce::Rectangle<int>>& areas);
+    void overviewTextAreas (std::vector<juce::Rectangle<int>>& areas) const;
+    // The chop the overview lights: the playing step's chop, or the pad started last; -1 none.
+    static int soundingChop (const pl::Model& model, const LiveValues& values);
 
     //============================================================================== header
     void paintHeader (juce::Graphics& g, const pl::Model& model, Layer layer = Layer::all);
@@ -168,8 +184,11 @@ public:
     } overviewSource;
     int lastGeneration = -1; // snapshot generation at the last full refresh
     int tickCount = 0;
-    int lastStep = -2;         // current step at the last centre repaint
     bool lastCaptured = false; // loopCaptured at the last full refresh
+    // The engine's values as every paint draws them: taken by the refresh, or by each paint
+    // until the first refresh has run.
+    LiveValues published;
+    bool publishedFromTick = false;
     juce::Image logo;
     std::vector<std::unique_ptr<Knob>> knobs; // the eight parameter knobs, then the four step knobs
     Knob* mixKnob = nullptr;
@@ -189,6 +208,9 @@ public:
     PixelLayer fixedLayer; // for the mode the last frame showed
 
 private:
+    // Grows each area to take in whole the live texts and knobs it touches (the ring's when
+    // ringSteps is not negative).
+    void takeInWhole (std::vector<juce::Rectangle<int>>& areas, int ringSteps) const;
     void makeStepKnobs();
     // Labels, colours, sizes and places a knob of either kind and makes it a child.
     void addKnob (std::unique_ptr<Knob> knob, const juce::String& label, juce::Colour colour, int diameter, int cx,

@@ -70,8 +70,8 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
     const int n = juce::jmin ((int) model.numSteps, pl::maxSteps);
     const auto& bank = model.playingBank();
     const int selected = model.selectedStep;
-    const int current = processor.currentStep.load();
-    const float phase = processor.loopPhase.load();
+    const int current = published.step;
+    const float phase = published.phase;
 
     if (live)
         paintSectionTitle (g, 328.0f, 108.0f, utf8 ("TAMBOR · ") + juce::String ((int) model.numSteps) + " SHOTS");
@@ -93,9 +93,12 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
     const float peakMax = peaks.empty() ? 0.0001f : std::max (0.0001f, *std::max_element (peaks.begin(), peaks.end()));
     const int peakCount = (int) peaks.size();
 
-    // The segments, their bars, numbers, tags and LEDs are all live.
+    // The segments, their bars, numbers, tags and LEDs are all live; a repaint of a few of
+    // them (the playing step moved) leaves the others undrawn.
     for (int i = 0; live && i < n; ++i)
     {
+        if (! g.clipRegionIntersects (segmentArea (i, n)))
+            continue;
         const auto& step = bank[(size_t) i];
         const bool isSelected = i == selected;
         const bool playing = i == current;
@@ -175,7 +178,7 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
         g.drawEllipse (hub, 2.0f);
     }
 
-    if (live && model.live && ! processor.loopCaptured.load())
+    if (live && model.live && ! published.captured)
         drawText (g, "Dale PLAY: captura 1 vuelta", { 610.0f, 488.0f, 220.0f, 14.0f }, 9.5f, 1, accentOrange,
                   juce::Justification::centred, 0.0f);
 
@@ -244,6 +247,55 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
         const int op = shortcut.operation;
         addHitZone (face, [this, op] (const juce::MouseEvent&) { processor.stepOperation (op); });
     }
+}
+
+juce::Rectangle<int> Content::needleArea (float phase)
+{
+    const float angle = phase * juce::MathConstants<float>::twoPi;
+    return juce::Rectangle<float> (onRing (144.0f, angle), onRing (282.0f, angle))
+        .expanded (3.0f)
+        .getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> Content::segmentArea (int step, int numSteps)
+{
+    if (numSteps <= 0 || step < 0 || step >= numSteps)
+        return {};
+    // From the tags, which may reach a little inside the segment, out past the LED's glow;
+    // the outer arc's extremes where it crosses an axis.
+    constexpr float inner = 140.0f, outer = 280.0f;
+    const float span = juce::MathConstants<float>::twoPi / (float) numSteps;
+    const float a0 = (float) step * span, a1 = (float) (step + 1) * span;
+    juce::Point<float> points[9] = { onRing (inner, a0), onRing (outer, a0), onRing (inner, a1), onRing (outer, a1) };
+    int count = 4;
+    for (int quarter = 0; quarter <= 4; ++quarter)
+    {
+        const float axis = (float) quarter * juce::MathConstants<float>::halfPi;
+        if (axis > a0 && axis < a1)
+            points[count++] = onRing (outer, axis);
+    }
+    const auto box = juce::Rectangle<float>::findAreaContainingPoints (points, count);
+    return box.expanded (3.0f).getSmallestIntegerContainer();
+}
+
+void Content::ringTextAreas (int numSteps, std::vector<juce::Rectangle<int>>& areas)
+{
+    const auto add = [&areas] (juce::Rectangle<float> box)
+    { areas.push_back (box.expanded (3.0f).getSmallestIntegerContainer()); };
+    // The title with its LED, as wide as its text.
+    const auto title = utf8 ("TAMBOR · ") + juce::String (numSteps) + " SHOTS";
+    add ({ 328.0f, 108.0f, 12.0f + textWidth (title, 10.0f, 2, 3.0f), 14.0f });
+    const int n = juce::jmin (numSteps, pl::maxSteps);
+    for (int i = 0; i < n; ++i)
+    {
+        const float span = juce::MathConstants<float>::twoPi / (float) n;
+        const float middle = ((float) i + 0.5f) * span;
+        add (boxAround (onRing (chopRadius, middle), 32.0f, 18.0f));
+        add (boxAround (onRing (tagRadius, middle), 44.0f, 14.0f));
+    }
+    add ({ 610.0f, 488.0f, 220.0f, 14.0f }); // the capture hint
+    for (int i = 0; i < pl::numBanks; ++i)
+        add ({ 328.0f + 44.0f * (float) i, buttonTop, 38.0f, buttonHeight });
 }
 
 int Content::stepAtPoint (juce::Point<float> p) const
