@@ -103,6 +103,46 @@ static void EditorPadRepaint (benchmark::State& s)
     paintRegion (s, 0.85f, plui::padArea (5).expanded (2.0f).getSmallestIntegerContainer(), false);
 }
 
+// What one tick of a playing pattern costs at the default window scale: the tick itself,
+// then a paint of the areas it asks for, all at once, as a window's repaint does.
+static void EditorPlayingTick (benchmark::State& state)
+{
+    auto& p = panel();
+    const bool pads = state.range (0) != 0;
+    p.processor.applyEdit ([pads] (pl::Model& m) { m.mode = pads ? PlayMode::pads : PlayMode::sequencer; }, false);
+    const float scale = 0.85f;
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (1440 * scale), juce::roundToInt (900 * scale), true);
+    std::vector<juce::Rectangle<int>> asked;
+    p.content.repaintArea = [&asked] (juce::Rectangle<int> area) { asked.push_back (area); };
+    int t = 0;
+    for (auto _ : state)
+    {
+        ++t;
+        p.processor.loopPhase = (float) (t % 120) / 120.0f;
+        p.processor.currentStep = pads ? -1 : (t / 4) % 16;
+        if (pads)
+        {
+            for (auto& meter : p.processor.padMeters)
+                meter = meter.load() * 0.75f;
+            if (t % 4 == 0)
+                p.processor.padMeters[(t / 4) % 16] = 1.0f;
+        }
+        asked.clear();
+        p.content.tick();
+        juce::RectangleList<int> clip;
+        for (const auto& area : asked)
+            clip.add (area.isEmpty() ? image.getBounds() : area.transformedBy (juce::AffineTransform::scale (scale)));
+        if (clip.isEmpty())
+            continue;
+        juce::Graphics g (image);
+        g.reduceClipRegion (clip);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        p.content.paintEntireComponent (g, false);
+        benchmark::DoNotOptimize (image.getPixelAt (1, 1));
+    }
+    p.content.repaintArea = nullptr;
+}
+
 static void EditorFullPaintNewLayer (benchmark::State& state)
 {
     auto& p = panel();
@@ -124,4 +164,5 @@ BENCHMARK (EditorReadoutRepaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorNeedleRepaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorSegmentRepaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorPadRepaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorPlayingTick)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorFullPaintNewLayer)->Unit (benchmark::kMillisecond);

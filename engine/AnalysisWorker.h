@@ -8,6 +8,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 // The "PLIMO analisis" thread: key, transients and per-chop tuning of every captured loop.
@@ -72,5 +73,6 @@ private:
     PublishedValues& published;
     const std::atomic<double>& sampleRate;
 
-    std::vector<float> analysisMono; // [analysis]
+    std::vector<float> analysisMono;                     // [analysis]
+    std::shared_ptr<juce::AudioBuffer<float>> spareCopy; // [analysis] a copy given up on, filled next
 };

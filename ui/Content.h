@@ -10,6 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -163,7 +164,8 @@ public:
 
     //============================================================================== members
     PlimoProcessor& processor;
-    std::vector<HitZone> hitZones;  // registered by the last paint
+    std::vector<HitZone> hitZones;  // registered by the last paint that drew every panel
+    bool collectingZones = true;    // the paint under way draws every panel
     juce::Point<int> mouseDownPos;  // last press
     int dragStep = -1;              // ring step pressed with the left button, -1 none
     bool dragging = false;          // the press has moved more than 5 units
@@ -202,6 +204,13 @@ public:
     pl::Model shown;
 
     static constexpr int designWidth = 1440, designHeight = 900;
+    // Where the live parts of the header and of the four panels lie: the header strip, left
+    // (chop settings), centre (ring or pads), right (detail), bottom (overview and exports).
+    static inline const juce::Rectangle<float> panelAreas[5] = { { 20.0f, 14.0f, 1400.0f, 62.0f },
+                                                                 { 20.0f, 92.0f, 270.0f, 600.0f },
+                                                                 { 306.0f, 92.0f, 828.0f, 600.0f },
+                                                                 { 1150.0f, 92.0f, 270.0f, 600.0f },
+                                                                 { 20.0f, 708.0f, 1400.0f, 172.0f } };
 
     // Off, every paint draws everything itself: tests that record each drawing call need it.
     bool cacheFixedLayer = true;
@@ -211,6 +220,7 @@ private:
     // Grows each area to take in whole the live texts and knobs it touches (the ring's when
     // ringSteps is not negative).
     void takeInWhole (std::vector<juce::Rectangle<int>>& areas, int ringSteps) const;
+    static void mergeOverlapping (std::vector<juce::Rectangle<int>>& areas);
     void makeStepKnobs();
     // Labels, colours, sizes and places a knob of either kind and makes it a child.
     void addKnob (std::unique_ptr<Knob> knob, const juce::String& label, juce::Colour colour, int diameter, int cx,
@@ -219,6 +229,22 @@ private:
     void paintLayer (juce::Graphics& g, const pl::Model& model, Layer layer);
     void paintBackground (juce::Graphics& g);
     static void paintBackgroundInto (juce::Graphics& g);
+
+    // The ring's segment shapes and their stroked outlines, made once per step count and
+    // device scale: stroking the arcs is the dearest part of drawing a segment.
+    struct RingSectors
+    {
+        struct Sector
+        {
+            juce::Path shape, thinOutline, thickOutline;
+        };
+        const Sector& sector (int step, int numSteps, juce::Graphics& g);
+
+    private:
+        int steps = 0;
+        float pixelScale = 0.0f;
+        std::array<Sector, pl::maxSteps> made;
+    } sectors;
 
     juce::Image background; // the background at backgroundScale
     float backgroundScale = 0.0f;

@@ -167,14 +167,42 @@ void Content::tick()
     if (areas.empty())
         return;
     takeInWhole (areas, pads ? -1 : n);
+    mergeOverlapping (areas);
+    takeInWhole (areas, pads ? -1 : n);
 
     // JUCE's software renderer draws a path cut by the right edge of the clip's bounds with
     // a trace (a 256th of a level) of its parts beyond it in that last column. A window
-    // paints all the areas asked for at once, within their bounds: reaching the panel's right
-    // edge, as a paint of everything does, they give exactly the pixels such a paint gives.
-    areas.push_back ({ designWidth - 1, areas.front().getY(), 1, 1 });
+    // paints all the areas asked for at once, within their bounds: with a column at the
+    // panel's right edge beside them, as a paint of everything has, they give exactly the
+    // pixels such a paint gives (and the painters' ClipToRows keep that column).
+    auto rows = areas.front();
+    for (const auto& area : areas)
+        rows = rows.getUnion (area);
+    areas.push_back ({ designWidth - 1, rows.getY(), 1, rows.getHeight() });
     for (const auto& area : areas)
         repaintRegion (area);
+}
+
+void Content::mergeOverlapping (std::vector<juce::Rectangle<int>>& areas)
+{
+    // Two areas that overlap (the needle's old and new places) become one when that paints
+    // little more than the two do.
+    const auto size = [] (juce::Rectangle<int> r) { return (juce::int64) r.getWidth() * r.getHeight(); };
+    for (bool merged = true; merged;)
+    {
+        merged = false;
+        for (size_t i = 0; i < areas.size() && ! merged; ++i)
+            for (size_t j = i + 1; j < areas.size() && ! merged; ++j)
+            {
+                const auto both = areas[i].getUnion (areas[j]);
+                if (areas[i].intersects (areas[j]) && size (both) * 4 <= (size (areas[i]) + size (areas[j])) * 5)
+                {
+                    areas[i] = both;
+                    areas.erase (areas.begin() + (std::ptrdiff_t) j);
+                    merged = true;
+                }
+            }
+    }
 }
 
 void Content::takeInWhole (std::vector<juce::Rectangle<int>>& areas, int ringSteps) const
@@ -188,7 +216,7 @@ void Content::takeInWhole (std::vector<juce::Rectangle<int>>& areas, int ringSte
     overviewTextAreas (wholes);
     for (const auto& knob : knobs)
         if (knob->isVisible())
-            wholes.push_back (knob->getBoundsInParent().expanded (1));
+            wholes.push_back (knob->getBoundsInParent());
 
     for (auto& area : areas)
         for (bool grown = true; grown;)

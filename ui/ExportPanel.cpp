@@ -121,8 +121,8 @@ juce::Rectangle<int> Content::overviewChopArea (int chop) const
         }
     if (first < 0)
         return {};
-    // Bars 1.6 wide, at most 96 tall about y = 802.
-    return { 47 + first, 753, last - first + 4, 98 };
+    // Bars 1.6 wide, at most 96 tall about y = 802 (the last ends short of the knob beside).
+    return { 47 + first, 753, last - first + 3, 98 };
 }
 
 void Content::overviewTextAreas (std::vector<juce::Rectangle<int>>& areas) const

@@ -91,8 +91,11 @@ void Content::paintPadsView (juce::Graphics& g, const pl::Model& model, Layer la
 
         // A repaint of one pad's glow leaves the others undrawn.
         for (int i = 0; i < pl::maxSteps; ++i)
-            if (g.clipRegionIntersects (padArea (i).expanded (2.0f).getSmallestIntegerContainer()))
+            if (clipMayShow (g, padArea (i).expanded (2.0f)))
+            {
+                const ClipToRows rows (g, padArea (i).expanded (2.0f), (float) designWidth);
                 paintPad (g, *this, model, i, published.meters[i]);
+            }
     }
 
     if (fixed)

@@ -97,8 +97,10 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
     // them (the playing step moved) leaves the others undrawn.
     for (int i = 0; live && i < n; ++i)
     {
-        if (! g.clipRegionIntersects (segmentArea (i, n)))
+        const auto area = segmentArea (i, n).toFloat();
+        if (! clipMayShow (g, area))
             continue;
+        const ClipToRows rows (g, area, (float) designWidth);
         const auto& step = bank[(size_t) i];
         const bool isSelected = i == selected;
         const bool playing = i == current;
@@ -107,17 +109,11 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
         const float a1 = (float) (i + 1) * span - segmentGap;
         const float middle = (a0 + a1) / 2.0f;
 
-        juce::Path sector;
-        sector.addCentredArc (centreX, centreY, outerRadius, outerRadius, 0.0f, a0, a1, true);
-        sector.lineTo (onRing (innerRadius, a1));
-        sector.addCentredArc (centreX, centreY, innerRadius, innerRadius, 0.0f, a1, a0, false);
-        sector.closeSubPath();
-
+        const auto& sector = sectors.sector (i, n, g);
         g.setColour (juce::Colour (isSelected ? 0xff2a1a1eu : (playing ? 0xff26292fu : 0xff191b20u)));
-        g.fillPath (sector);
+        g.fillPath (sector.shape);
         g.setColour (isSelected ? hotRed : panelOutline);
-        g.strokePath (sector, juce::PathStrokeType (isSelected ? 2.0f : 1.0f, juce::PathStrokeType::mitered,
-                                                    juce::PathStrokeType::butt));
+        g.fillPath (isSelected ? sector.thickOutline : sector.thinOutline);
 
         // The chop's stretch of the overview; chop n (one past the ring) is allowed on
         // purpose, so a chop left over from a longer pattern reads as "no audio here".
@@ -143,7 +139,10 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
                 level = std::exp (-3.2f * u) + 0.12f;
             }
             const float length = std::max (3.0f, 46.0f * std::sqrt (std::min (level, 1.0f)));
-            g.drawLine ({ onRing (barRadius - length / 2.0f, angle), onRing (barRadius + length / 2.0f, angle) }, 3.0f);
+            const juce::Line<float> bar (onRing (barRadius - length / 2.0f, angle),
+                                         onRing (barRadius + length / 2.0f, angle));
+            if (clipMayShow (g, juce::Rectangle<float> (bar.getStart(), bar.getEnd()).expanded (3.0f)))
+                g.drawLine (bar, 3.0f);
         }
 
         // The stored chop, not the clamped one: a leftover chop shows what it really is.
@@ -157,11 +156,13 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
                       juce::Justification::centred, 0.0f);
 
         const auto led = onRing (ledRadius, middle);
-        drawLed (g, led.x, led.y, playing, accentRed, 3.2f);
+        if (clipMayShow (g, boxAround (led, 18.0f, 18.0f)))
+            drawLed (g, led.x, led.y, playing, accentRed, 3.2f);
     }
 
-    if (current >= 0 && live)
+    if (current >= 0 && live && clipMayShow (g, needleArea (phase).toFloat()))
     {
+        const ClipToRows rows (g, needleArea (phase).toFloat(), (float) designWidth);
         const float angle = phase * juce::MathConstants<float>::twoPi;
         g.setColour (juce::Colour (0xd9ffffff));
         g.drawLine ({ onRing (144.0f, angle), onRing (282.0f, angle) }, 2.0f);
@@ -196,6 +197,9 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
             buttonFace (g, face);
         if (! live)
             continue;
+        addHitZone (face, [this, i] (const juce::MouseEvent&) { edit ([i] (pl::Model& m) { m.currentBank = i; }); });
+        if (! clipMayShow (g, face.expanded (2.0f)))
+            continue;
         g.setColour (on ? accentRed.withAlpha ((juce::uint8) 0x73) : pillOutline);
         g.drawRoundedRectangle (edge, 9.0f, 1.0f);
         drawText (g, juce::String::charToString ((juce::juce_wchar) ('A' + i)),
@@ -206,7 +210,6 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
             g.setColour (accentRed.withAlpha ((juce::uint8) 0xcc));
             g.drawRoundedRectangle (edge, 9.0f, 1.2f);
         }
-        addHitZone (face, [this, i] (const juce::MouseEvent&) { edit ([i] (pl::Model& m) { m.currentBank = i; }); });
     }
 
     if (fixed)
@@ -247,6 +250,32 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
         const int op = shortcut.operation;
         addHitZone (face, [this, op] (const juce::MouseEvent&) { processor.stepOperation (op); });
     }
+}
+
+const Content::RingSectors::Sector& Content::RingSectors::sector (int i, int n, juce::Graphics& g)
+{
+    // What Graphics::strokePath strokes, with the accuracy it takes from the device scale.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (n != steps || scale != pixelScale)
+    {
+        steps = n;
+        pixelScale = scale;
+        const float span = juce::MathConstants<float>::twoPi / (float) n;
+        for (int k = 0; k < n; ++k)
+        {
+            const float a0 = (float) k * span + segmentGap, a1 = (float) (k + 1) * span - segmentGap;
+            auto& s = made[(size_t) k];
+            s.shape.clear();
+            s.shape.addCentredArc (centreX, centreY, outerRadius, outerRadius, 0.0f, a0, a1, true);
+            s.shape.lineTo (onRing (innerRadius, a1));
+            s.shape.addCentredArc (centreX, centreY, innerRadius, innerRadius, 0.0f, a1, a0, false);
+            s.shape.closeSubPath();
+            for (const bool thick : { false, true })
+                juce::PathStrokeType (thick ? 2.0f : 1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+                    .createStrokedPath (thick ? s.thickOutline : s.thinOutline, s.shape, {}, scale);
+        }
+    }
+    return made[(size_t) i];
 }
 
 juce::Rectangle<int> Content::needleArea (float phase)
