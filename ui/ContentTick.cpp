@@ -17,9 +17,9 @@ const juce::Rectangle<int> tempoArea { 927, 24, 142, 42 }, keyArea { 1075, 24, 1
     detailKeyArea { 1169, 609, 232, 36 }, tuningHintArea { 1168, 646, 234, 18 }, ringHintArea { 608, 486, 224, 18 },
     padsHintArea { 326, 660, 788, 20 };
 // Where the overview's peaks show: the ring's bars, the detail panel's chop, the overview
-// well with its marker labels.
+// well (its marker labels are taken in whole).
 const juce::Rectangle<int> ringBarsArea { 438, 114, 564, 564 }, detailBarsArea { 1181, 139, 208, 56 },
-    overviewArea { 43, 745, 632, 114 };
+    overviewArea { 43, 745, 612, 114 };
 
 juce::String tempoText (const LiveValues& v)
 {

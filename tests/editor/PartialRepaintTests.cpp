@@ -176,6 +176,75 @@ std::vector<juce::Rectangle<int>> askedFor (PanelRig& rig)
     return areas;
 }
 
+// Live capture on a host that plays: loops arrive, each louder than the one before, and the
+// overview the ticks refresh changes with them (the ring's bars, the pads' waveforms).
+TEST (PartialRepaint, TheScreenFollowsNewLoopsExactly)
+{
+    struct PlayHead : juce::AudioPlayHead
+    {
+        double ppq = 0.0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (120.0);
+            info.setIsPlaying (true);
+            info.setPpqPosition (ppq);
+            return info;
+        }
+    } head;
+
+    for (const bool pads : { false, true })
+    {
+        SCOPED_TRACE (pads ? "pads" : "ring");
+        PanelRig rig;
+        auto& p = *rig.processor;
+        p.setPlayHead (&head);
+        p.prepareToPlay (48000.0, 512);
+        setModel (rig,
+                  [pads] (pl::Model& m)
+                  {
+                      m.mode = pads ? PlayMode::pads : PlayMode::sequencer;
+                      m.live = true;
+                      m.numSteps = 4;
+                      m.division = 1;
+                  });
+        Screen screen (rig, 0.85f);
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        juce::int64 position = 0;
+        std::vector<float> firstPeaks;
+        bool peaksChanged = false;
+        for (int t = 1; t <= 46; ++t)
+        {
+            SCOPED_TRACE ("tick " + juce::String (t));
+            // A third of a one-beat loop a tick; the fast bounce waits for each analysis.
+            for (int b = 0; b < 16; ++b, position += 512)
+            {
+                head.ppq = (double) position / 24000.0;
+                for (int i = 0; i < 512; ++i)
+                {
+                    const auto at = position + i;
+                    const float level = 0.1f + 0.08f * (float) (at / 24000 % 8);
+                    const float x = level * std::sin (0.03f * (float) at) * (float) ((at / 1500) % 3);
+                    block.setSample (0, i, x);
+                    block.setSample (1, i, -x);
+                }
+                p.processBlock (block, midi);
+                midi.clear();
+            }
+            rig.content->tick();
+            screen.flush();
+            if (firstPeaks.empty())
+                firstPeaks = rig.content->peaks;
+            else if (rig.content->peaks != firstPeaks)
+                peaksChanged = true;
+            ASSERT_TRUE (screen.showsAFullPaint());
+        }
+        EXPECT_TRUE (peaksChanged) << "new loops reached the overview";
+        p.setPlayHead (nullptr);
+    }
+}
+
 TEST (PartialRepaint, ATickAsksForTheAreasThatChangedAndNoMore)
 {
     PanelRig rig;
