@@ -103,14 +103,15 @@ static void EditorPadRepaint (benchmark::State& s)
     paintRegion (s, 0.85f, plui::padArea (5).expanded (2.0f).getSmallestIntegerContainer(), false);
 }
 
-// What one tick of a playing pattern costs at the default window scale: the tick itself,
-// then a paint of the areas it asks for, all at once, as a window's repaint does.
+// What one tick of a playing pattern costs (step mode or pads, at a window scale in per
+// cent): the tick itself, then a paint of the areas it asks for, all at once, as a window's
+// repaint does.
 static void EditorPlayingTick (benchmark::State& state)
 {
     auto& p = panel();
     const bool pads = state.range (0) != 0;
     p.processor.applyEdit ([pads] (pl::Model& m) { m.mode = pads ? PlayMode::pads : PlayMode::sequencer; }, false);
-    const float scale = 0.85f;
+    const float scale = (float) state.range (1) / 100.0f;
     juce::Image image (juce::Image::ARGB, juce::roundToInt (1440 * scale), juce::roundToInt (900 * scale), true);
     std::vector<juce::Rectangle<int>> asked;
     p.content.repaintArea = [&asked] (juce::Rectangle<int> area) { asked.push_back (area); };
@@ -164,5 +165,10 @@ BENCHMARK (EditorReadoutRepaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorNeedleRepaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorSegmentRepaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorPadRepaint)->Unit (benchmark::kMillisecond);
-BENCHMARK (EditorPlayingTick)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorPlayingTick)
+    ->Args ({ 0, 85 })
+    ->Args ({ 1, 85 })
+    ->Args ({ 0, 130 })
+    ->Args ({ 1, 130 })
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorFullPaintNewLayer)->Unit (benchmark::kMillisecond);
