@@ -1,6 +1,6 @@
 // The panel repaints 30 times a second on the message thread of a host that draws its own
 // window too: the cost of a full paint at scale 1.0 and at the largest scale, and of the
-// ring-only and readout repaints, each into an image, beside a plain fill of the same image
+// ring-only, readout, needle, segment and pad repaints, each into an image, beside a plain fill of the same image
 // as the floor; and of a full paint that must first paint the fixed layer afresh, as after
 // a switch of page. A file is loaded so the overview and the ring show audio.
 #include "Content.h"
@@ -88,6 +88,61 @@ static void EditorReadoutRepaint (benchmark::State& s)
 {
     paintRegion (s, 1.0f, { 920, 20, 280, 60 }, false);
 }
+// What a playing tick repaints at the default window scale: the needle's old and new
+// places, a segment, a pad.
+static void EditorNeedleRepaint (benchmark::State& s)
+{
+    paintRegion (s, 0.85f, plui::Content::needleArea (0.1f), false);
+}
+static void EditorSegmentRepaint (benchmark::State& s)
+{
+    paintRegion (s, 0.85f, plui::Content::segmentArea (5, 16), false);
+}
+static void EditorPadRepaint (benchmark::State& s)
+{
+    paintRegion (s, 0.85f, plui::padArea (5).expanded (2.0f).getSmallestIntegerContainer(), false);
+}
+
+// What one tick of a playing pattern costs (step mode or pads, at a window scale in per
+// cent): the tick itself, then a paint of the areas it asks for, all at once, as a window's
+// repaint does.
+static void EditorPlayingTick (benchmark::State& state)
+{
+    auto& p = panel();
+    const bool pads = state.range (0) != 0;
+    p.processor.applyEdit ([pads] (pl::Model& m) { m.mode = pads ? PlayMode::pads : PlayMode::sequencer; }, false);
+    const float scale = (float) state.range (1) / 100.0f;
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (1440 * scale), juce::roundToInt (900 * scale), true);
+    std::vector<juce::Rectangle<int>> asked;
+    p.content.repaintArea = [&asked] (juce::Rectangle<int> area) { asked.push_back (area); };
+    int t = 0;
+    for (auto _ : state)
+    {
+        ++t;
+        p.processor.loopPhase = (float) (t % 120) / 120.0f;
+        p.processor.currentStep = pads ? -1 : (t / 4) % 16;
+        if (pads)
+        {
+            for (auto& meter : p.processor.padMeters)
+                meter = meter.load() * 0.75f;
+            if (t % 4 == 0)
+                p.processor.padMeters[(t / 4) % 16] = 1.0f;
+        }
+        asked.clear();
+        p.content.tick();
+        juce::RectangleList<int> clip;
+        for (const auto& area : asked)
+            clip.add (area.isEmpty() ? image.getBounds() : area.transformedBy (juce::AffineTransform::scale (scale)));
+        if (clip.isEmpty())
+            continue;
+        juce::Graphics g (image);
+        g.reduceClipRegion (clip);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        p.content.paintEntireComponent (g, false);
+        benchmark::DoNotOptimize (image.getPixelAt (1, 1));
+    }
+    p.content.repaintArea = nullptr;
+}
 
 static void EditorFullPaintNewLayer (benchmark::State& state)
 {
@@ -107,4 +162,13 @@ BENCHMARK (EditorFullFill)->Arg (100)->Arg (130)->Unit (benchmark::kMillisecond)
 BENCHMARK (EditorRingRepaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorRingFill)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorReadoutRepaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorNeedleRepaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorSegmentRepaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorPadRepaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorPlayingTick)
+    ->Args ({ 0, 85 })
+    ->Args ({ 1, 85 })
+    ->Args ({ 0, 130 })
+    ->Args ({ 1, 130 })
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorFullPaintNewLayer)->Unit (benchmark::kMillisecond);

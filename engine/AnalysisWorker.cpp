@@ -127,25 +127,37 @@ AnalysisWorker::Read AnalysisWorker::readLoop (int generation, Loop& loop)
     loop.division = d.division.load();
     loop.stepSamples = d.stepSamples.load();
 
-    if (bufferIndex < 0 || length < 2048 || ! (loop.stepSamples >= 64.0))
+    if (bufferIndex < 0 || length <= 0)
         return d.generation.load() == generation ? Read::unusable : Read::moved;
 
-    if (! capture.copyLoop (CaptureReader::analysis, generation, bufferIndex, length, analysisCopy, loop.stop))
+    // Every loop that may play is copied, also one too short to analyse: the editor's
+    // overview and the WAV export read this copy, never the capture buffers. The samples
+    // just past the loop go with it, as the renderer reads them at its end.
+    // A copy given up on is kept for the next loop rather than freed here: a long loop's
+    // memory takes a while to give back, and a pass asked to stop must end at once.
+    auto copy = spareCopy != nullptr ? std::move (spareCopy) : std::make_shared<juce::AudioBuffer<float>>();
+    const auto giveUp = [this, &copy]
+    {
+        spareCopy = std::move (copy);
         return Read::moved;
+    };
+    if (! capture.copyLoop (generation, bufferIndex, length + pl::guardSamples, *copy, loop.stop))
+        return giveUp();
 
     // The description is written field by field before its generation: if any field
     // moved while it was read, the fields may mix two loops.
     if (d.generation.load() != generation || d.bufferIndex.load() != bufferIndex || d.length.load() != length
         || d.division.load() != loop.division || d.stepSamples.load() != loop.stepSamples
         || juce::jlimit (0, pl::maxSteps, d.numSteps.load()) != loop.numSteps)
-        return Read::moved;
+        return giveUp();
+    capture.keepCopy (generation, copy);
 
-    loop.n = juce::jmin (length, analysisCopy.getNumSamples());
-    if (loop.n < 2048)
+    loop.n = juce::jmin (length, copy->getNumSamples());
+    if (loop.n < 2048 || ! (loop.stepSamples >= 64.0))
         return Read::unusable;
 
     loop.rate = sampleRate.load();
-    mixToMono (analysisCopy, loop.n, analysisMono, loop.stop);
+    mixToMono (*copy, loop.n, analysisMono, loop.stop);
     loop.mono = analysisMono.data();
     return shouldStop (generation) ? Read::moved : Read::ok;
 }

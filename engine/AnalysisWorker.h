@@ -8,13 +8,15 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 // The "PLIMO analisis" thread: key, transients and per-chop tuning of every captured loop.
 //
 // The audio thread completes a loop and posts the capture's wake-up; the worker copies
-// the loop out of the capture (which refuses once a newer loop has completed), analyses
-// its copy, and hands the results back through atomics only, so the audio thread never
+// the loop out of the capture (which refuses once a newer loop has completed), leaves the
+// copy with the capture for the message thread's readers, analyses it, and hands the
+// results back through atomics only, so the audio thread never
 // waits for it in real time. A pass stops within moments of being asked (the processor
 // going away, or a newer loop taking the place of the one it analyses); a stopped pass
 // publishes nothing.
@@ -74,6 +76,6 @@ private:
     PublishedValues& published;
     const std::atomic<double>& sampleRate;
 
-    std::vector<float> analysisMono;       // [analysis]
-    juce::AudioBuffer<float> analysisCopy; // [analysis]
+    std::vector<float> analysisMono;                     // [analysis]
+    std::shared_ptr<juce::AudioBuffer<float>> spareCopy; // [analysis] a copy given up on, filled next
 };

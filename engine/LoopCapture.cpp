@@ -52,11 +52,12 @@ void LoopCapture::install (Allocation&& allocation) noexcept
     capturedLoop.bufferIndex.store (-1);
     sourceBufferIndex.store (-1);
     liveChopsMailbox.bufferIndex.store (-1);
+    copies.clear();
 }
 
 bool LoopCapture::bufferHeld (int index) const noexcept
 {
-    return captureReader[0].load() == index || captureReader[1].load() == index;
+    return captureReader.load() == index;
 }
 
 void LoopCapture::captureBlock (const float* left, const float* right, int n, double startBeat, double samplesPerBeat,

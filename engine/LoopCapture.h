@@ -3,6 +3,7 @@
 #include "Analysis.h"
 #include "AnalysisResults.h"
 #include "ChopView.h"
+#include "LoopCopies.h"
 #include "Wakeup.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -12,13 +13,6 @@
 #include <functional>
 #include <limits>
 #include <mutex>
-
-// Who copies a loop out of the capture buffers.
-enum class CaptureReader : int
-{
-    analysis = 0,
-    message = 1
-};
 
 // Live capture of the host input, one pattern loop at a time, in three buffers: the one
 // being written, the loop just completed that waits for its analysis (pending), and the
@@ -32,12 +26,14 @@ enum class CaptureReader : int
 // the next loop completes first). A host rendering offline or faster than real time has
 // time to spare, and there the audio thread waits, bounded, for the analysis.
 //
-// Readers (the analysis pass, the WAV export, the editor's overview) mark the buffer
-// they copy and then check that it still holds the loop they asked for; the audio thread
-// writes only the write buffer, and stores nothing into one a reader marks (that pass is
-// then discarded at its boundary). Marks and roles are sequentially consistent atomics,
+// The analysis pass is the only reader of the capture buffers. It marks the buffer it
+// copies and then checks that it still holds the loop it asked for; the audio thread
+// writes only the write buffer, and stores nothing into one the analysis marks (that pass
+// is then discarded at its boundary). Marks and roles are sequentially consistent atomics,
 // so either the reader sees the change and gives up, or the audio thread sees the mark
-// and keeps out.
+// and keeps out. The analysis keeps its copy of each loop (copies), and the message
+// thread's readers (the editor's overview, the WAV export) take theirs from there: however
+// often and whenever they read, the capture never loses a pass to them.
 class LoopCapture
 {
 public:
@@ -85,20 +81,26 @@ public:
     // destination (resized, 2 channels) while it still holds the pending loop of that
     // generation, or (once promoted) that loop as the source. False when the buffer
     // moved on or was re-prepared meanwhile, or when stop answered true between two
-    // blocks of the copy. [analysis thread / message thread, one caller per reader]
-    bool copyLoop (CaptureReader reader, int generation, int bufferIndex, int length,
-                   juce::AudioBuffer<float>& destination, const StopRequest& stop = {});
+    // blocks of the copy. [analysis thread]
+    bool copyLoop (int generation, int bufferIndex, int length, juce::AudioBuffer<float>& destination,
+                   const StopRequest& stop = {});
+
+    // Keeps the analysis's copy of that generation's loop (its samples and the few past
+    // its end) for the message thread's readers. [analysis thread]
+    void keepCopy (int generation, LoopCopies::Audio audio);
+
+    // The source loop's live chop view as the audio thread last published it (no buffer
+    // set) and the capture generation of that loop. False when no loop plays. Reads
+    // atomics only. [message thread]
+    bool readSourceChops (ChopView& view, int& generation) const;
+
+    // The analysis's copy of the loop of that generation, null when none is kept. [message thread]
+    LoopCopies::Audio copyOf (int generation) const { return copies.find (generation); }
 
     // Copies the source loop with its live chop view (the copy's view points into
-    // destination). False when no loop plays or it could not be copied consistently.
-    // [message thread]
+    // destination), from the analysis's copy. False when no loop plays or its copy is
+    // missing. [message thread]
     bool copyCapturedLoop (juce::AudioBuffer<float>& destination, ChopView& view, double sampleRate);
-
-    // Runs read on the source loop in place, with its chop view, while the buffer is marked
-    // (the audio thread keeps out of it). False when no loop plays or it moved on.
-    // [message thread]
-    bool readCapturedLoop (const std::function<void (const juce::AudioBuffer<float>&, const ChopView&)>& read,
-                           double sampleRate);
 
     // The description of the pending loop that the analysis pass reads: generation is
     // written last and read first.
@@ -157,10 +159,10 @@ public:
 
 private:
     bool bufferHeld (int index) const noexcept;
-    // Marks bufferIndex as read by reader, and runs use on it while it still holds that
-    // generation's source loop (or, with pendingToo, its pending loop); false otherwise or
-    // when use fails. Holds the resize lock throughout. [analysis thread / message thread]
-    bool withBufferMarked (CaptureReader reader, int generation, int bufferIndex, bool pendingToo,
+    // Marks bufferIndex as read, and runs use on it while it still holds that generation's
+    // pending or source loop; false otherwise or when use fails. Holds the resize lock
+    // throughout. [analysis thread]
+    bool withBufferMarked (int generation, int bufferIndex,
                            const std::function<bool (const juce::AudioBuffer<float>&)>& use);
     bool readMailbox (ChopView& view, int& bufferIndex, int& generation) const;
     void atBoundary (const Pattern& pattern, double samplesPerBeat, bool passComplete) noexcept;
@@ -175,8 +177,9 @@ private:
     float* captureChannels[3][2] {}; // [audio] raw pointers taken by install
     bool capturePassDirty = false;   // [audio] part of this pass could not be stored
 
-    // Index of the capture buffer each reader copies (-1 none).
-    std::atomic<int> captureReader[2] { { -1 }, { -1 } };
+    // Index of the capture buffer the analysis copies (-1 none).
+    std::atomic<int> captureReader { -1 };
+    LoopCopies copies; // [analysis] keeps, [message] reads
     // The source loop's buffer and generation, for readers' checks (-1 none).
     std::atomic<int> sourceBufferIndex { -1 };
     std::atomic<int> sourceGeneration { -1 };

@@ -1,6 +1,6 @@
-// The other threads' side of live capture: copying a loop out of the capture buffers
-// consistently, and the mailbox through which the audio thread publishes the source
-// loop's chop view.
+// The other threads' side of live capture: the analysis copying a loop out of the capture
+// buffers consistently, the copies it keeps for the message thread, and the mailbox
+// through which the audio thread publishes the source loop's chop view.
 #include "LoopCapture.h"
 
 #include <cstring>
@@ -27,37 +27,36 @@ void LoopCapture::publishLiveChops() noexcept
     box.sequence.store (seq + 2, std::memory_order_release);
 }
 
-bool LoopCapture::withBufferMarked (CaptureReader reader, int generation, int bufferIndex, bool pendingToo,
+bool LoopCapture::withBufferMarked (int generation, int bufferIndex,
                                     const std::function<bool (const juce::AudioBuffer<float>&)>& use)
 {
     if (bufferIndex < 0 || bufferIndex > 2)
         return false;
 
-    const int r = (int) reader;
     std::lock_guard<std::mutex> resize (captureResizeLock);
 
     // Marked first, checked second: from here on the audio thread does not write it. The
     // mark goes also when use throws (a copy that ran out of memory): a mark left behind
-    // would keep the audio thread out of that buffer until this reader's next read.
+    // would keep the audio thread out of that buffer until the next read.
     struct Mark
     {
         std::atomic<int>& reader;
         ~Mark() { reader.store (-1); }
-    } mark { captureReader[r] };
+    } mark { captureReader };
     mark.reader.store (bufferIndex);
     const bool stillPending =
-        pendingToo && capturedLoop.generation.load() == generation && capturedLoop.bufferIndex.load() == bufferIndex;
+        capturedLoop.generation.load() == generation && capturedLoop.bufferIndex.load() == bufferIndex;
     const bool stillSource = sourceGeneration.load() == generation && sourceBufferIndex.load() == bufferIndex;
     return (stillPending || stillSource) && use (captureBuffers[bufferIndex]);
 }
 
-bool LoopCapture::copyLoop (CaptureReader reader, int generation, int bufferIndex, int length,
-                            juce::AudioBuffer<float>& destination, const StopRequest& stop)
+bool LoopCapture::copyLoop (int generation, int bufferIndex, int length, juce::AudioBuffer<float>& destination,
+                            const StopRequest& stop)
 {
     if (length <= 0)
         return false;
 
-    return withBufferMarked (reader, generation, bufferIndex, true,
+    return withBufferMarked (generation, bufferIndex,
                              [&] (const juce::AudioBuffer<float>& from)
                              {
                                  const int n = juce::jmin (length, from.getNumSamples());
@@ -110,44 +109,42 @@ bool LoopCapture::readMailbox (ChopView& v, int& bufferIndex, int& generation) c
     return false;
 }
 
-bool LoopCapture::copyCapturedLoop (juce::AudioBuffer<float>& destination, ChopView& view, double sampleRate)
+void LoopCapture::keepCopy (int generation, LoopCopies::Audio audio)
 {
-    return readCapturedLoop (
-        [&] (const juce::AudioBuffer<float>& from, const ChopView& v)
-        {
-            // Samples past the loop keep interpolation at its end inside the copy.
-            const int n = juce::jmin (v.length + pl::guardSamples, from.getNumSamples());
-            destination.setSize (2, n, false, false, true);
-            for (int ch = 0; ch < 2; ++ch)
-                destination.copyFrom (ch, 0, from, ch, 0, n);
-            view = v;
-            view.length = juce::jmin (v.length, n);
-            view.buffer = &destination;
-        },
-        sampleRate);
+    copies.keep (generation, std::move (audio), sourceGeneration.load());
 }
 
-bool LoopCapture::readCapturedLoop (const std::function<void (const juce::AudioBuffer<float>&, const ChopView&)>& read,
-                                    double sampleRate)
+bool LoopCapture::readSourceChops (ChopView& view, int& generation) const
 {
-    for (int attempt = 0; attempt < 8; ++attempt)
+    int bufferIndex = -1;
+    return readMailbox (view, bufferIndex, generation);
+}
+
+bool LoopCapture::copyCapturedLoop (juce::AudioBuffer<float>& destination, ChopView& view, double sampleRate)
+{
+    // A newer loop may start to play between the two reads; its copy is kept by then.
+    for (int attempt = 0; attempt < 4; ++attempt)
     {
         ChopView v;
-        int bufferIndex = -1, generation = 0;
-        if (! readMailbox (v, bufferIndex, generation))
+        int generation = 0;
+        if (! readSourceChops (v, generation))
             return false;
+        const auto audio = copyOf (generation);
+        if (audio == nullptr || audio->getNumChannels() < 2)
+            continue;
 
-        const bool done = withBufferMarked (CaptureReader::message, generation, bufferIndex, false,
-                                            [&] (const juce::AudioBuffer<float>& buffer)
-                                            {
-                                                v.length = juce::jmin (v.length, buffer.getNumSamples());
-                                                v.sampleRate = sampleRate;
-                                                v.buffer = &buffer;
-                                                read (buffer, v);
-                                                return true;
-                                            });
-        if (done)
-            return true;
+        // Samples past the loop keep interpolation at its end inside the copy.
+        const int n = juce::jmin (v.length + pl::guardSamples, audio->getNumSamples());
+        if (n <= 0)
+            return false;
+        destination.setSize (2, n, false, false, true);
+        for (int ch = 0; ch < 2; ++ch)
+            destination.copyFrom (ch, 0, *audio, ch, 0, n);
+        view = v;
+        view.length = juce::jmin (v.length, n);
+        view.sampleRate = sampleRate;
+        view.buffer = &destination;
+        return true;
     }
     return false;
 }

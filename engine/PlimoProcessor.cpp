@@ -109,9 +109,3 @@ bool PlimoProcessor::copyCapturedLoop (juce::AudioBuffer<float>& destination, Ch
 {
     return capture.copyCapturedLoop (destination, view, sampleRate.load());
 }
-
-bool PlimoProcessor::readCapturedLoop (
-    const std::function<void (const juce::AudioBuffer<float>&, const ChopView&)>& read)
-{
-    return capture.readCapturedLoop (read, sampleRate.load());
-}

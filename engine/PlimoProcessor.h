@@ -110,13 +110,9 @@ public:
     RenderSettings makeRenderSettings (const pl::Model& model) const;
 
     // Copies the finished captured loop and its live chop view (the copy's view points
-    // into destination). False when no loop is captured or it could not be copied
-    // consistently. [message]
+    // into destination), from the copy the analysis left (capture.copyOf), never from the
+    // capture buffers. False when no loop is captured or its copy is missing. [message]
     bool copyCapturedLoop (juce::AudioBuffer<float>& destination, ChopView& view);
-
-    // Lets read look at the playing live loop in place (no copy) with its chop view, while
-    // the audio thread keeps out of it; false when no loop plays. [message]
-    bool readCapturedLoop (const std::function<void (const juce::AudioBuffer<float>&, const ChopView&)>& read);
 
     //============================================================================== parts
     juce::AudioProcessorValueTreeState parameters; // JUCE's own locking

@@ -249,9 +249,11 @@ TEST (ProcessBlock, AReaderThatThrowsLetsGoOfItsBuffer)
     configure (rig.p, PlayMode::pads, 4, 1); // loops of 24000 samples
     rig.runTo (24000 * 3 + 100, 512);
     ASSERT_GE (rig.p.capture.source.generation, 2);
-    EXPECT_THROW (
-        rig.p.readCapturedLoop ([] (const juce::AudioBuffer<float>&, const ChopView&) { throw std::bad_alloc(); }),
-        std::bad_alloc);
+    juce::AudioBuffer<float> copy;
+    const StopRequest failing = []() -> bool { throw std::bad_alloc(); };
+    EXPECT_THROW (rig.p.capture.copyLoop (rig.p.capture.source.generation, rig.p.capture.source.bufferIndex, 24000,
+                                          copy, failing),
+                  std::bad_alloc);
 
     const int generation = rig.p.capture.captureGeneration;
     rig.runTo (rig.position + 24000 * 6, 512);

@@ -4,6 +4,8 @@
 #include "Paint.h"
 #include "PlimoResources.h"
 
+#include <algorithm>
+
 namespace plui
 {
 Content::Content (PlimoProcessor& p) : processor (p)
@@ -48,9 +50,19 @@ void Content::resized()
 
 void Content::paintPanel (juce::Graphics& g)
 {
-    hitZones.clear();
     shown = processor.modelCopy();
     const auto& model = shown;
+    if (! publishedFromTick)
+        published.takeAll (processor);
+
+    // A repaint of a few areas draws only the panels they reach; the click zones, which
+    // follow the model alone (a change of it repaints everything), stay those of the last
+    // paint that drew every panel.
+    const bool everyPanel = std::all_of (std::begin (panelAreas), std::end (panelAreas),
+                                         [&g] (juce::Rectangle<float> area) { return clipMayShow (g, area); });
+    collectingZones = everyPanel;
+    if (everyPanel)
+        hitZones.clear();
 
     if (cacheFixedLayer)
     {
@@ -79,21 +91,24 @@ void Content::paintLayer (juce::Graphics& g, const pl::Model& model, Layer layer
     if (layer != Layer::live)
         paintBackground (g);
 
-    paintHeader (g, model, layer);
-    if (layer != Layer::live)
+    // The live parts of a panel the clip leaves out are not drawn at all.
+    const auto within = [&g, layer] (int panel, const std::function<void()>& painter)
     {
-        drawPanel (g, { 20.0f, 92.0f, 270.0f, 600.0f });
-        drawPanel (g, { 306.0f, 92.0f, 828.0f, 600.0f });
-        drawPanel (g, { 1150.0f, 92.0f, 270.0f, 600.0f });
-        drawPanel (g, { 20.0f, 708.0f, 1400.0f, 172.0f });
-    }
-    paintChopSettings (g, model, layer);
+        if (layer != Layer::live || clipMayShow (g, panelAreas[panel]))
+            painter();
+    };
+
+    within (0, [&] { paintHeader (g, model, layer); });
+    if (layer != Layer::live)
+        for (int panel = 1; panel < 5; ++panel)
+            drawPanel (g, panelAreas[panel]);
+    within (1, [&] { paintChopSettings (g, model, layer); });
     if (model.mode == PlayMode::pads)
-        paintPadsView (g, model, layer);
+        within (2, [&] { paintPadsView (g, model, layer); });
     else
-        paintDrumView (g, model, layer);
-    paintDetail (g, model, layer);
-    paintExport (g, model, layer);
+        within (2, [&] { paintDrumView (g, model, layer); });
+    within (3, [&] { paintDetail (g, model, layer); });
+    within (4, [&] { paintExport (g, model, layer); });
 }
 
 void Content::paintBackgroundInto (juce::Graphics& g)
@@ -127,7 +142,8 @@ void Content::paintBackground (juce::Graphics& g)
 
 void Content::addHitZone (juce::Rectangle<float> area, std::function<void (const juce::MouseEvent&)> onClick)
 {
-    hitZones.push_back ({ area, std::move (onClick) });
+    if (collectingZones)
+        hitZones.push_back ({ area, std::move (onClick) });
 }
 
 bool Content::dispatchHitZone (const juce::MouseEvent& e)

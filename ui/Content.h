@@ -2,6 +2,7 @@
 
 #include "EditorSeams.h"
 #include "Knob.h"
+#include "LiveValues.h"
 #include "Paint.h"
 #include "ParameterWatch.h"
 #include "PixelLayer.h"
@@ -9,6 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -91,7 +93,9 @@ public:
     void repaintAll();
 
     //============================================================================== refresh and overview
-    void tick(); // every 33 ms, from the window's timer
+    // Every 33 ms, from the window's timer: takes the engine's values at the ticks at which
+    // the areas showing them may change, and repaints only the areas a new value changes.
+    void tick();
     void refreshWaveform();
     float chopStart (int chop) const; // start of a chop in the overview, 0..1
     float chopEnd (int chop) const;   // its end, 0..1
@@ -99,6 +103,19 @@ public:
     // cover, and each of those chops' start within the span; both empty under 700 samples.
     static void computeOverview (const juce::AudioBuffer<float>& audio, int total, const ChopView& chops, int chopCount,
                                  std::vector<float>& peaks, std::vector<float>& markers);
+
+    // Where one published value shows (design units, with the rims the painters' strokes
+    // and glows reach): the needle at a phase, a ring segment with its LED, the overview's
+    // bars of one chop (empty without an overview).
+    static juce::Rectangle<int> needleArea (float phase);
+    static juce::Rectangle<int> segmentArea (int step, int numSteps);
+    juce::Rectangle<int> overviewChopArea (int chop) const;
+    // The live texts (and the buttons with them) a repaint must take in whole if it touches
+    // them: of the ring page for a step count, and the overview's marker labels.
+    static void ringTextAreas (int numSteps, std::vector<juce::Rectangle<int>>& areas);
+    void overviewTextAreas (std::vector<juce::Rectangle<int>>& areas) const;
+    // The chop the overview lights: the playing step's chop, or the pad started last; -1 none.
+    static int soundingChop (const pl::Model& model, const LiveValues& values);
 
     //============================================================================== header
     void paintHeader (juce::Graphics& g, const pl::Model& model, Layer layer = Layer::all);
@@ -148,7 +165,8 @@ public:
 
     //============================================================================== members
     PlimoProcessor& processor;
-    std::vector<HitZone> hitZones;  // registered by the last paint
+    std::vector<HitZone> hitZones;  // registered by the last paint that drew every panel
+    bool collectingZones = true;    // the paint under way draws every panel
     juce::Point<int> mouseDownPos;  // last press
     int dragStep = -1;              // ring step pressed with the left button, -1 none
     bool dragging = false;          // the press has moved more than 5 units
@@ -156,10 +174,24 @@ public:
     std::vector<float> peaks;       // 700 overview peaks, or none
     std::vector<float> chopMarkers; // chop starts 0..1 within the overview span
     int chopCount = 16;             // the step count at the last overview refresh
-    int lastGeneration = -1;        // snapshot generation at the last full refresh
+    // What the overview was last computed from: the live loop (its capture generation) or
+    // the loaded file's audio, the span's length, the step count and the chops.
+    struct OverviewSource
+    {
+        bool live = false;
+        int generation = -1;
+        std::weak_ptr<const juce::AudioBuffer<float>> file;
+        int total = 0, count = -1;
+        int32_t starts[pl::maxSteps] {}, lengths[pl::maxSteps] {};
+        bool operator== (const OverviewSource& other) const;
+    } overviewSource;
+    int lastGeneration = -1; // snapshot generation at the last full refresh
     int tickCount = 0;
-    int lastStep = -2;         // current step at the last centre repaint
     bool lastCaptured = false; // loopCaptured at the last full refresh
+    // The engine's values as every paint draws them: taken by the refresh, or by each paint
+    // until the first refresh has run.
+    LiveValues published;
+    bool publishedFromTick = false;
     juce::Image logo;
     std::vector<std::unique_ptr<Knob>> knobs; // the eight parameter knobs, then the four step knobs
     Knob* mixKnob = nullptr;
@@ -173,6 +205,13 @@ public:
     pl::Model shown;
 
     static constexpr int designWidth = 1440, designHeight = 900;
+    // Where the live parts of the header and of the four panels lie: the header strip, left
+    // (chop settings), centre (ring or pads), right (detail), bottom (overview and exports).
+    static inline const juce::Rectangle<float> panelAreas[5] = { { 20.0f, 14.0f, 1400.0f, 62.0f },
+                                                                 { 20.0f, 92.0f, 270.0f, 600.0f },
+                                                                 { 306.0f, 92.0f, 828.0f, 600.0f },
+                                                                 { 1150.0f, 92.0f, 270.0f, 600.0f },
+                                                                 { 20.0f, 708.0f, 1400.0f, 172.0f } };
 
     // Off, every paint draws everything itself: tests that record each drawing call need it.
     bool cacheFixedLayer = true;
@@ -192,6 +231,11 @@ private:
     // gesture does nothing.
     void endGesture() noexcept;
 
+    // Grows each area to take in whole the live texts and knobs it touches (the ring's when
+    // ringSteps is not negative).
+    void takeInWhole (std::vector<juce::Rectangle<int>>& areas, int ringSteps) const;
+    static void mergeOverlapping (std::vector<juce::Rectangle<int>>& areas);
+
     void makeStepKnobs();
     // Labels, colours, sizes and places a knob of either kind and makes it a child.
     void addKnob (std::unique_ptr<Knob> knob, const juce::String& label, juce::Colour colour, int diameter, int cx,
@@ -200,6 +244,22 @@ private:
     void paintLayer (juce::Graphics& g, const pl::Model& model, Layer layer);
     void paintBackground (juce::Graphics& g);
     static void paintBackgroundInto (juce::Graphics& g);
+
+    // The ring's segment shapes and their stroked outlines, made once per step count and
+    // device scale: stroking the arcs is the dearest part of drawing a segment.
+    struct RingSectors
+    {
+        struct Sector
+        {
+            juce::Path shape, thinOutline, thickOutline;
+        };
+        const Sector& sector (int step, int numSteps, juce::Graphics& g);
+
+    private:
+        int steps = 0;
+        float pixelScale = 0.0f;
+        std::array<Sector, pl::maxSteps> made;
+    } sectors;
 
     juce::Image background; // the background at backgroundScale
     float backgroundScale = 0.0f;

@@ -200,7 +200,7 @@ void Content::paintDetail (juce::Graphics& g, const pl::Model& model, Layer laye
     bool minor = model.keyMinor;
     if (model.autoKey)
     {
-        const auto detected = processor.detectedKey();
+        const auto detected = published.detailKey;
         root = detected.root;
         minor = detected.minor;
     }
@@ -212,7 +212,7 @@ void Content::paintDetail (juce::Graphics& g, const pl::Model& model, Layer laye
                 [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.tune = ! m.tune; }); });
 
     // The analysis result as it is, whatever the switch or the "afinar" amount make of it.
-    const float t = processor.displayTuning[juce::jlimit (0, pl::maxSteps - 1, c)].load();
+    const float t = published.tuning[juce::jlimit (0, pl::maxSteps - 1, c)];
     drawText (g, tuningHint (t), { 1170.0f, 648.0f, 230.0f, 14.0f }, 9.0f, 0, textGrey,
               juce::Justification::centredLeft, 0.0f);
 }

@@ -11,15 +11,17 @@ namespace
 const juce::Colour markerLabel { 0xffa5444d };
 const juce::Colour tileOutline { 0xff4a4f59 };
 
-// The chop that is sounding: the playing step's chop, or the pad started last; -1 none.
-int highlightedChop (PlimoProcessor& processor, const pl::Model& model)
+// The overview's bars: one every two units over 602, each of the chop whose marker it
+// last passed (the first chop's before any marker).
+constexpr int lastBar = 600;
+int chopOfBar (const std::vector<float>& chopMarkers, int i)
 {
-    if (model.mode == PlayMode::pads)
-        return processor.lastPad.load();
-    const int step = processor.currentStep.load();
-    if (step < 0 || step >= pl::maxSteps)
-        return -1;
-    return model.playingBank()[(size_t) step].chop;
+    const float f = (float) i / 602.0f;
+    int w = 0;
+    for (size_t j = 0; j < chopMarkers.size(); ++j)
+        if (f >= chopMarkers[j])
+            w = (int) j;
+    return w;
 }
 
 // A dashed tile: the drop target look, a faint fill under a dashed rounded outline.
@@ -71,17 +73,14 @@ void paintOverview (juce::Graphics& g, const Content& content, const pl::Model& 
     else
     {
         // The whole chopped span, each bar coloured by the chop whose marker it last passed.
-        const int h = highlightedChop (content.processor, model);
+        const int h = Content::soundingChop (model, content.published);
         const int count = (int) peaks.size();
         const float top = std::max (0.0001f, *std::max_element (peaks.begin(), peaks.end()));
-        for (int i = 0; i <= 600; i += 2)
+        for (int i = 0; i <= lastBar; i += 2)
         {
             const float f = (float) i / 602.0f;
             const float peak = peaks[(size_t) juce::jlimit (0, count - 1, (int) ((float) count * f))];
-            int w = 0;
-            for (size_t j = 0; j < chopMarkers.size(); ++j)
-                if (f >= chopMarkers[j])
-                    w = (int) j;
+            const int w = chopOfBar (chopMarkers, i);
             const float height = std::max (1.0f, 96.0f * peak / top);
             g.setColour (w == h ? accentCoral : textDimRed);
             g.fillRect (juce::Rectangle<float> (48.0f + (float) i, 802.0f - height / 2.0f, 1.6f, height));
@@ -98,6 +97,43 @@ void paintOverview (juce::Graphics& g, const Content& content, const pl::Model& 
     }
 }
 } // namespace
+
+int Content::soundingChop (const pl::Model& model, const LiveValues& values)
+{
+    if (model.mode == PlayMode::pads)
+        return values.lastPad;
+    if (values.step < 0 || values.step >= pl::maxSteps)
+        return -1;
+    return model.playingBank()[(size_t) values.step].chop;
+}
+
+juce::Rectangle<int> Content::overviewChopArea (int chop) const
+{
+    if (peaks.empty())
+        return {};
+    int first = -1, last = -1;
+    for (int i = 0; i <= lastBar; i += 2)
+        if (chopOfBar (chopMarkers, i) == chop)
+        {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    if (first < 0)
+        return {};
+    // Bars 1.6 wide, at most 96 tall about y = 802 (the last ends short of the knob beside).
+    return { 47 + first, 753, last - first + 3, 98 };
+}
+
+void Content::overviewTextAreas (std::vector<juce::Rectangle<int>>& areas) const
+{
+    if (peaks.empty())
+        return;
+    for (const float marker : chopMarkers)
+        areas.push_back (juce::Rectangle<float> (48.0f + 602.0f * marker + 3.0f, 749.0f, 20.0f, 10.0f)
+                             .expanded (3.0f)
+                             .getSmallestIntegerContainer());
+}
 
 // Fixed: the well, the caption and the tiles; the title and the overview are live.
 void Content::paintExport (juce::Graphics& g, const pl::Model& model, Layer layer)

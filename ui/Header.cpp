@@ -197,10 +197,10 @@ void Content::paintHeader (juce::Graphics& g, const pl::Model& model, Layer laye
                   juce::Justification::centred, 2.0f);
     }
 
-    paintTempo (g, processor.hostBpm.load(), processor.hostPlaying.load(), fixed, live);
+    paintTempo (g, published.bpm, published.playing, fixed, live);
 
     // The detected key travels as one value, so its root and mode always belong together.
-    const auto detected = processor.detectedKey();
+    const auto detected = published.headerKey;
     paintKey (g, model.autoKey, model.autoKey ? detected.root : (int) model.keyRoot,
               model.autoKey ? detected.minor : model.keyMinor, fixed, live);
 

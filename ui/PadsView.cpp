@@ -14,7 +14,7 @@ constexpr const char* padNoteNames[pl::maxSteps] = { "C3",  "C#3", "D3",  "D#3",
                                                      "G#3", "A3",  "A#3", "B3",  "C4", "C#4", "D4",  "D#4" };
 
 // A meter above this still glows; the decay never quite reaches zero.
-constexpr float hotMeter = 0.05f;
+constexpr float hotMeter = LiveValues::hotMeter;
 
 // What a pad does besides playing its chop, in the order a player reads it: stutter,
 // tape stop, transposition. The trailing blank stays, as each part ends with one.
@@ -90,8 +90,13 @@ void Content::paintPadsView (juce::Graphics& g, const pl::Model& model, Layer la
                   utf8 ("C3 → ") + padNoteNames[juce::jlimit (0, pl::maxSteps - 1, (int) model.numSteps - 1)],
                   textWhite);
 
+        // A repaint of one pad's glow leaves the others undrawn.
         for (int i = 0; i < pl::maxSteps; ++i)
-            paintPad (g, *this, model, i, processor.padMeters[i].load());
+            if (clipMayShow (g, padArea (i).expanded (2.0f)))
+            {
+                const ClipToRows rows (g, padArea (i).expanded (2.0f), (float) designWidth);
+                paintPad (g, *this, model, i, published.meters[i]);
+            }
     }
 
     if (fixed)
@@ -118,7 +123,7 @@ void Content::paintPadsView (juce::Graphics& g, const pl::Model& model, Layer la
     addHitZone (choke, [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.choke = ! m.choke; }); });
 
     // Until a first loop is captured a live source has nothing to play: say how to get one.
-    if (model.live && ! processor.loopCaptured.load())
+    if (model.live && ! published.captured)
         drawText (g, "Carga un archivo (arrastralo aqui) o dale PLAY para capturar la pista",
                   { 328.0f, 662.0f, 784.0f, 16.0f }, 10.0f, 1, accentOrange, juce::Justification::centred, 0.0f);
 }

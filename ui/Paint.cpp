@@ -31,6 +31,23 @@ void line (juce::Graphics& g, float x1, float y1, float x2, float y2, juce::Colo
 }
 } // namespace
 
+bool clipMayShow (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    // Graphics::clipRegionIntersects looks at the clip's bounds only under a scale; reducing
+    // the clip intersects it rectangle by rectangle.
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area.getSmallestIntegerContainer());
+    return ! g.isClipEmpty();
+}
+
+ClipToRows::ClipToRows (juce::Graphics& g, juce::Rectangle<float> area, float rightEdge) : state (g)
+{
+    // JUCE rasterises a path over the clip's bounds; only the right edge of those bounds
+    // changes the pixels it gives (what lies beyond leaves a trace in the last column).
+    const auto rows = area.getSmallestIntegerContainer();
+    g.reduceClipRegion (rows.withRight (juce::jmax (rows.getRight(), (int) std::ceil (rightEdge))));
+}
+
 void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height, int weight,
                juce::Colour colour, juce::Justification justification, float tracking)
 {
@@ -104,7 +121,8 @@ void drawPill (juce::Graphics& g, juce::Rectangle<float> area, const juce::Strin
         g.setGradientFill (vertical (pillTop, pillBottom, area));
         g.fillRoundedRectangle (area, 9.0f);
     }
-    if (! drawsLive (layer))
+    // A pill the clip leaves out costs no outline stroke.
+    if (! drawsLive (layer) || ! clipMayShow (g, area.expanded (4.0f)))
         return;
     g.setColour (selected ? accent.withAlpha ((juce::uint8) 0x73) : pillOutline);
     g.drawRoundedRectangle (area.reduced (0.5f), 9.0f, 1.0f);

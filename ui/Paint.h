@@ -50,6 +50,23 @@ inline bool drawsLive (Layer layer)
     return layer != Layer::fixed;
 }
 
+// Whether what is drawn in the area (user coordinates) can show: the clip, rectangle by
+// rectangle, reaches into it. A repaint of a few small areas draws only what they touch.
+bool clipMayShow (juce::Graphics& g, juce::Rectangle<float> area); // [message thread]
+
+// Narrows the clip, while it lives, to the rows of an area from its left edge to the right
+// edge of the panel, where every partial repaint reaches with a column of its own: the paths
+// drawn meanwhile are rasterised over those rows only, and still exactly as a paint of
+// everything rasterises them. [message thread]
+class ClipToRows
+{
+public:
+    ClipToRows (juce::Graphics& g, juce::Rectangle<float> area, float rightEdge);
+
+private:
+    juce::Graphics::ScopedSaveState state;
+};
+
 // One line of Poppins (weight 0 Regular, 1 Medium, 2 Bold) without ellipsis; tracking adds
 // about that many pixels between characters. Symbols Poppins lacks fall back (kelv::drawText).
 void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height, int weight,

@@ -70,8 +70,8 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
     const int n = juce::jmin ((int) model.numSteps, pl::maxSteps);
     const auto& bank = model.playingBank();
     const int selected = model.selectedStep;
-    const int current = processor.currentStep.load();
-    const float phase = processor.loopPhase.load();
+    const int current = published.step;
+    const float phase = published.phase;
 
     if (live)
         paintSectionTitle (g, 328.0f, 108.0f, utf8 ("TAMBOR · ") + juce::String ((int) model.numSteps) + " SHOTS");
@@ -93,9 +93,14 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
     const float peakMax = peaks.empty() ? 0.0001f : std::max (0.0001f, *std::max_element (peaks.begin(), peaks.end()));
     const int peakCount = (int) peaks.size();
 
-    // The segments, their bars, numbers, tags and LEDs are all live.
+    // The segments, their bars, numbers, tags and LEDs are all live; a repaint of a few of
+    // them (the playing step moved) leaves the others undrawn.
     for (int i = 0; live && i < n; ++i)
     {
+        const auto area = segmentArea (i, n).toFloat();
+        if (! clipMayShow (g, area))
+            continue;
+        const ClipToRows rows (g, area, (float) designWidth);
         const auto& step = bank[(size_t) i];
         const bool isSelected = i == selected;
         const bool playing = i == current;
@@ -104,17 +109,11 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
         const float a1 = (float) (i + 1) * span - segmentGap;
         const float middle = (a0 + a1) / 2.0f;
 
-        juce::Path sector;
-        sector.addCentredArc (centreX, centreY, outerRadius, outerRadius, 0.0f, a0, a1, true);
-        sector.lineTo (onRing (innerRadius, a1));
-        sector.addCentredArc (centreX, centreY, innerRadius, innerRadius, 0.0f, a1, a0, false);
-        sector.closeSubPath();
-
+        const auto& sector = sectors.sector (i, n, g);
         g.setColour (juce::Colour (isSelected ? 0xff2a1a1eu : (playing ? 0xff26292fu : 0xff191b20u)));
-        g.fillPath (sector);
+        g.fillPath (sector.shape);
         g.setColour (isSelected ? hotRed : panelOutline);
-        g.strokePath (sector, juce::PathStrokeType (isSelected ? 2.0f : 1.0f, juce::PathStrokeType::mitered,
-                                                    juce::PathStrokeType::butt));
+        g.fillPath (isSelected ? sector.thickOutline : sector.thinOutline);
 
         // The chop's stretch of the overview; chop n (one past the ring) is allowed on
         // purpose, so a chop left over from a longer pattern reads as "no audio here".
@@ -140,7 +139,10 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
                 level = std::exp (-3.2f * u) + 0.12f;
             }
             const float length = std::max (3.0f, 46.0f * std::sqrt (std::min (level, 1.0f)));
-            g.drawLine ({ onRing (barRadius - length / 2.0f, angle), onRing (barRadius + length / 2.0f, angle) }, 3.0f);
+            const juce::Line<float> bar (onRing (barRadius - length / 2.0f, angle),
+                                         onRing (barRadius + length / 2.0f, angle));
+            if (clipMayShow (g, juce::Rectangle<float> (bar.getStart(), bar.getEnd()).expanded (3.0f)))
+                g.drawLine (bar, 3.0f);
         }
 
         // The stored chop, not the clamped one: a leftover chop shows what it really is.
@@ -154,11 +156,13 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
                       juce::Justification::centred, 0.0f);
 
         const auto led = onRing (ledRadius, middle);
-        drawLed (g, led.x, led.y, playing, accentRed, 3.2f);
+        if (clipMayShow (g, boxAround (led, 18.0f, 18.0f)))
+            drawLed (g, led.x, led.y, playing, accentRed, 3.2f);
     }
 
-    if (current >= 0 && live)
+    if (current >= 0 && live && clipMayShow (g, needleArea (phase).toFloat()))
     {
+        const ClipToRows rows (g, needleArea (phase).toFloat(), (float) designWidth);
         const float angle = phase * juce::MathConstants<float>::twoPi;
         g.setColour (juce::Colour (0xd9ffffff));
         g.drawLine ({ onRing (144.0f, angle), onRing (282.0f, angle) }, 2.0f);
@@ -175,7 +179,7 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
         g.drawEllipse (hub, 2.0f);
     }
 
-    if (live && model.live && ! processor.loopCaptured.load())
+    if (live && model.live && ! published.captured)
         drawText (g, "Dale PLAY: captura 1 vuelta", { 610.0f, 488.0f, 220.0f, 14.0f }, 9.5f, 1, accentOrange,
                   juce::Justification::centred, 0.0f);
 
@@ -193,6 +197,9 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
             buttonFace (g, face);
         if (! live)
             continue;
+        addHitZone (face, [this, i] (const juce::MouseEvent&) { edit ([i] (pl::Model& m) { m.currentBank = i; }); });
+        if (! clipMayShow (g, face.expanded (2.0f)))
+            continue;
         g.setColour (on ? accentRed.withAlpha ((juce::uint8) 0x73) : pillOutline);
         g.drawRoundedRectangle (edge, 9.0f, 1.0f);
         drawText (g, juce::String::charToString ((juce::juce_wchar) ('A' + i)),
@@ -203,7 +210,6 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
             g.setColour (accentRed.withAlpha ((juce::uint8) 0xcc));
             g.drawRoundedRectangle (edge, 9.0f, 1.2f);
         }
-        addHitZone (face, [this, i] (const juce::MouseEvent&) { edit ([i] (pl::Model& m) { m.currentBank = i; }); });
     }
 
     if (fixed)
@@ -244,6 +250,81 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
         const int op = shortcut.operation;
         addHitZone (face, [this, op] (const juce::MouseEvent&) { processor.stepOperation (op); });
     }
+}
+
+const Content::RingSectors::Sector& Content::RingSectors::sector (int i, int n, juce::Graphics& g)
+{
+    // What Graphics::strokePath strokes, with the accuracy it takes from the device scale.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (n != steps || scale != pixelScale)
+    {
+        steps = n;
+        pixelScale = scale;
+        const float span = juce::MathConstants<float>::twoPi / (float) n;
+        for (int k = 0; k < n; ++k)
+        {
+            const float a0 = (float) k * span + segmentGap, a1 = (float) (k + 1) * span - segmentGap;
+            auto& s = made[(size_t) k];
+            s.shape.clear();
+            s.shape.addCentredArc (centreX, centreY, outerRadius, outerRadius, 0.0f, a0, a1, true);
+            s.shape.lineTo (onRing (innerRadius, a1));
+            s.shape.addCentredArc (centreX, centreY, innerRadius, innerRadius, 0.0f, a1, a0, false);
+            s.shape.closeSubPath();
+            for (const bool thick : { false, true })
+                juce::PathStrokeType (thick ? 2.0f : 1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+                    .createStrokedPath (thick ? s.thickOutline : s.thinOutline, s.shape, {}, scale);
+        }
+    }
+    return made[(size_t) i];
+}
+
+juce::Rectangle<int> Content::needleArea (float phase)
+{
+    const float angle = phase * juce::MathConstants<float>::twoPi;
+    return juce::Rectangle<float> (onRing (144.0f, angle), onRing (282.0f, angle))
+        .expanded (3.0f)
+        .getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> Content::segmentArea (int step, int numSteps)
+{
+    if (numSteps <= 0 || step < 0 || step >= numSteps)
+        return {};
+    // From the tags, which may reach a little inside the segment, out past the LED's glow;
+    // the outer arc's extremes where it crosses an axis.
+    constexpr float inner = 140.0f, outer = 280.0f;
+    const float span = juce::MathConstants<float>::twoPi / (float) numSteps;
+    const float a0 = (float) step * span, a1 = (float) (step + 1) * span;
+    juce::Point<float> points[9] = { onRing (inner, a0), onRing (outer, a0), onRing (inner, a1), onRing (outer, a1) };
+    int count = 4;
+    for (int quarter = 0; quarter <= 4; ++quarter)
+    {
+        const float axis = (float) quarter * juce::MathConstants<float>::halfPi;
+        if (axis > a0 && axis < a1)
+            points[count++] = onRing (outer, axis);
+    }
+    const auto box = juce::Rectangle<float>::findAreaContainingPoints (points, count);
+    return box.expanded (3.0f).getSmallestIntegerContainer();
+}
+
+void Content::ringTextAreas (int numSteps, std::vector<juce::Rectangle<int>>& areas)
+{
+    const auto add = [&areas] (juce::Rectangle<float> box)
+    { areas.push_back (box.expanded (3.0f).getSmallestIntegerContainer()); };
+    // The title with its LED, as wide as its text.
+    const auto title = utf8 ("TAMBOR · ") + juce::String (numSteps) + " SHOTS";
+    add ({ 328.0f, 108.0f, 12.0f + textWidth (title, 10.0f, 2, 3.0f), 14.0f });
+    const int n = juce::jmin (numSteps, pl::maxSteps);
+    for (int i = 0; i < n; ++i)
+    {
+        const float span = juce::MathConstants<float>::twoPi / (float) n;
+        const float middle = ((float) i + 0.5f) * span;
+        add (boxAround (onRing (chopRadius, middle), 32.0f, 18.0f));
+        add (boxAround (onRing (tagRadius, middle), 44.0f, 14.0f));
+    }
+    add ({ 610.0f, 488.0f, 220.0f, 14.0f }); // the capture hint
+    for (int i = 0; i < pl::numBanks; ++i)
+        add ({ 328.0f + 44.0f * (float) i, buttonTop, 38.0f, buttonHeight });
 }
 
 int Content::stepAtPoint (juce::Point<float> p) const

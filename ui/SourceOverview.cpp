@@ -2,6 +2,8 @@
 // span rule the ring, pads and detail views share for each chop.
 #include "Content.h"
 
+#include <algorithm>
+
 namespace plui
 {
 void Content::computeOverview (const juce::AudioBuffer<float>& audio, int total, const ChopView& chops, int count,
@@ -46,27 +48,81 @@ void Content::computeOverview (const juce::AudioBuffer<float>& audio, int total,
         outMarkers.push_back ((float) (chops.starts[c] - start) / (float) span);
 }
 
+bool Content::OverviewSource::operator== (const OverviewSource& o) const
+{
+    const bool sameFile =
+        ! file.owner_before (o.file) && ! o.file.owner_before (file) && file.expired() == o.file.expired();
+    if (live != o.live || generation != o.generation || ! sameFile || total != o.total || count != o.count)
+        return false;
+    for (int c = 0; c < juce::jlimit (0, pl::maxSteps, count); ++c)
+        if (starts[c] != o.starts[c] || lengths[c] != o.lengths[c])
+            return false;
+    return true;
+}
+
 void Content::refreshWaveform()
 {
-    peaks.clear();
-    chopMarkers.clear();
     const auto model = processor.modelCopy();
-    chopCount = model.numSteps;
+
+    // What the overview would be computed from: unchanged, it is left as it is.
+    OverviewSource source;
+    source.live = model.live;
+    source.count = model.numSteps;
+    const auto takeChops = [&source] (const ChopView& chops, int total)
+    {
+        source.total = total;
+        std::copy (std::begin (chops.starts), std::end (chops.starts), std::begin (source.starts));
+        std::copy (std::begin (chops.lengths), std::end (chops.lengths), std::begin (source.lengths));
+    };
 
     if (model.live)
     {
-        // The playing loop is read in place while the audio thread keeps out of it.
-        processor.readCapturedLoop ([this] (const juce::AudioBuffer<float>& audio, const ChopView& chops)
-                                    { computeOverview (audio, chops.length, chops, chopCount, peaks, chopMarkers); });
+        // The playing loop as the analysis copied it: reading it here never touches the
+        // capture, so the editor cannot change what is captured.
+        ChopView chops;
+        int generation = -1;
+        if (processor.capture.readSourceChops (chops, generation))
+        {
+            source.generation = generation;
+            takeChops (chops, chops.length);
+        }
+        if (source == overviewSource)
+            return;
+
+        peaks.clear();
+        chopMarkers.clear();
+        chopCount = model.numSteps;
+        overviewSource = {};
+        if (source.generation < 0)
+        {
+            overviewSource = source;
+            return;
+        }
+        if (const auto audio = processor.capture.copyOf (generation))
+        {
+            computeOverview (*audio, chops.length, chops, chopCount, peaks, chopMarkers);
+            overviewSource = source;
+        }
         return;
     }
 
     processor.readModel (
-        [this] (const pl::Model&)
+        [&] (const pl::Model&)
         {
-            if (const auto& audio = processor.file.fileBuffer)
+            const auto& audio = processor.file.fileBuffer;
+            source.file = audio;
+            if (audio != nullptr)
+                takeChops (processor.file.fileChops, audio->getNumSamples());
+            if (source == overviewSource)
+                return 0;
+
+            peaks.clear();
+            chopMarkers.clear();
+            chopCount = model.numSteps;
+            if (audio != nullptr)
                 computeOverview (*audio, audio->getNumSamples(), processor.file.fileChops, chopCount, peaks,
                                  chopMarkers);
+            overviewSource = source;
             return 0;
         });
 }

@@ -170,7 +170,18 @@ TEST (GuardedEntries, ARefreshThatFailsLetsNothingOut)
         ++ticks;
         outOfMemory();
     };
-    EXPECT_NO_THROW (editor_testing::pumpUntil ([&ticks] { return ticks >= 3; }, 0));
+    // A quiet panel repaints nothing: each new snapshot gives the next tick something to show.
+    int published = 0;
+    const auto threeFailedRefreshes = [&]
+    {
+        if (published == ticks)
+        {
+            processor.publishSnapshot();
+            ++published;
+        }
+        return ticks >= 3;
+    };
+    EXPECT_NO_THROW (editor_testing::pumpUntil (threeFailedRefreshes, 0));
     EXPECT_GE (ticks, 3);
     editor.reset();
 }
