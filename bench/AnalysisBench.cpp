@@ -2,7 +2,7 @@
 // mix, the key (chroma and estimate), transients when the grid asks for them, and the
 // pitch and scale offset of 16 one-step chops. The counter "of_loop" is the pass time
 // as a fraction of the loop's own duration.
-#include "Analysis.h"
+#include "analysis/Analysis.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>

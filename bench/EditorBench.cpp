@@ -4,7 +4,7 @@
 // as the floor; and of a full paint that must first paint the fixed layer afresh, as after
 // a switch of page. A file is loaded so the overview and the ring show audio.
 #include "Content.h"
-#include "PlimoProcessor.h"
+#include "processor/PlimoProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 //
 //   fileLoad       the whole load (read, chops, key, tuning) on the grid and at transients
 //   fileStages     the parts of the load one by one, in milliseconds (medians)
-#include "Analysis.h"
-#include "FileSource.h"
-#include "PlimoProcessor.h"
+#include "analysis/Analysis.h"
+#include "files/FileSource.h"
+#include "processor/PlimoProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 // the loop just captured (as it does for any host far ahead of real time); wall time
 // would count that wait, and the analysis thread's speed, as processing. The wall time
 // is reported beside it.
-#include "PlimoProcessor.h"
-#include "Renderer.h"
+#include "processor/PlimoProcessor.h"
+#include "render/Renderer.h"
 
 #include <benchmark/benchmark.h>
 

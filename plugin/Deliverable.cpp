@@ -2,7 +2,7 @@
 // place that knows whether this build is the standalone program, and that gives the
 // processor its editor.
 #include "PlimoEditor.h"
-#include "PlimoProcessor.h"
+#include "processor/PlimoProcessor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -1,9 +1,9 @@
 // Stopping the long analysis routines: each stops once its stop request answers true,
 // and a processor destroyed in the middle of a long pass of its analysis thread goes at
 // once instead of waiting for the pass to end.
-#include "Analysis.h"
-#include "PlimoProcessor.h"
 #include "TestHelpers.h"
+#include "analysis/Analysis.h"
+#include "processor/PlimoProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Synthetic signals whose pitch, key and onsets are known, shared by the analysis tests.
-#include "Analysis.h"
+#include "analysis/Analysis.h"
 
 #include <juce_core/juce_core.h>
 

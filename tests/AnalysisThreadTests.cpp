@@ -1,9 +1,9 @@
 // The analysis thread on real loops: captured through processBlock, or handed over
 // directly the way the audio thread does it (buffer, description, generation last,
 // wake-up) when a test needs exact audio or the file source selected.
-#include "Analysis.h"
-#include "PlimoProcessor.h"
 #include "TestHelpers.h"
+#include "analysis/Analysis.h"
+#include "processor/PlimoProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Bank text: the whole bank written, its round trip, and how damaged bank texts read back.
 #include <gtest/gtest.h>
 
-#include "StepCodec.h"
 #include "TestHelpers.h"
+#include "edits/StepCodec.h"
 
 #include <cmath>
 

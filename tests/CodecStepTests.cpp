@@ -1,8 +1,8 @@
 // Step text: the exact text written, and how every kind of damaged step text reads back.
 #include <gtest/gtest.h>
 
-#include "StepCodec.h"
 #include "TestHelpers.h"
+#include "edits/StepCodec.h"
 
 #include <cmath>
 #include <functional>

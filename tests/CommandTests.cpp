@@ -1,5 +1,5 @@
-#include "Generator.h"
-#include "PlimoProcessor.h"
+#include "model/Generator.h"
+#include "processor/PlimoProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Threads meeting in the processor: edits published while the audio thread and other
 // readers use snapshots. Run under AddressSanitizer and ThreadSanitizer in CI.
-#include "PlimoProcessor.h"
 #include "TestHelpers.h"
+#include "processor/PlimoProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // faster than real time, an offline render and a render in real time of the same input,
 // state and transport give the same samples, with the real analysis thread; and in real
 // time the audio thread never waits for that thread.
-#include "PlimoProcessor.h"
 #include "TestHelpers.h"
+#include "processor/PlimoProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // The export folder, patterns, a captured loop and file readers shared by the export tests.
 #include "TestHelpers.h"
-#include "UserFolder.h"
+#include "files/UserFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Reading audio files into memory: files read in several blocks arrive whole and in
 // place, one-channel files on both channels, bad values tamed wherever they lie.
-#include "FileSource.h"
 #include "TestHelpers.h"
+#include "files/FileSource.h"
 
 #include <gtest/gtest.h>
 

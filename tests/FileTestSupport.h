@@ -1,9 +1,9 @@
 #pragma once
 
 // Audio written in every format, grid settings and the checks shared by the file loading tests.
-#include "Analysis.h"
-#include "PlimoProcessor.h"
 #include "TestHelpers.h"
+#include "analysis/Analysis.h"
+#include "processor/PlimoProcessor.h"
 
 #include <cmath>
 #include <cstring>

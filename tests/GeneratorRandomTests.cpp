@@ -2,7 +2,7 @@
 // The values below were computed independently of this code.
 #include <gtest/gtest.h>
 
-#include "Generator.h"
+#include "model/Generator.h"
 
 //==============================================================================
 TEST (Generator, SeedingAndWarmUpGiveTheKnownState)

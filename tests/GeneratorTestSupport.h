@@ -1,8 +1,8 @@
 #pragma once
 
 // Banks and steps shared by the generator and bank operation tests.
-#include "Generator.h"
 #include "TestHelpers.h"
+#include "model/Generator.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "Model.h"
+#include "model/Model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Long pad notes: a voice held for half a minute plays exactly as its read position worked
 // out afresh from the samples played would have it.
-#include "PadVoicePool.h"
+#include "render/PadVoicePool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The pads rig (pads mode on a captured ramp loop) and the voice helpers of the pad tests.
-#include "PlimoProcessor.h"
 #include "TestHelpers.h"
+#include "processor/PlimoProcessor.h"
 
 #include <gtest/gtest.h>
 

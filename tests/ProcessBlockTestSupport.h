@@ -1,8 +1,8 @@
 #pragma once
 
 // The host rig, input codes and parameter helpers shared by the processBlock tests.
-#include "PlimoProcessor.h"
 #include "TestHelpers.h"
+#include "processor/PlimoProcessor.h"
 
 #include <gtest/gtest.h>
 

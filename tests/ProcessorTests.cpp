@@ -1,5 +1,5 @@
-#include "PlimoProcessor.h"
 #include "TestHelpers.h"
+#include "processor/PlimoProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // This binary replaces the global allocation functions and pthread_mutex_lock with
 // counting versions; they count only on a thread that has switched counting on, and
 // only around processBlock.
-#include "PlimoProcessor.h"
 #include "TestHelpers.h"
+#include "processor/PlimoProcessor.h"
 
 #include <gtest/gtest.h>
 

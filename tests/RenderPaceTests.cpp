@@ -2,7 +2,7 @@
 // real time is never taken for a fast render, however long the session and however its
 // audio clock drifts against the system clock; a host bouncing faster than real time is,
 // for as long as it does, and only by what it is ahead.
-#include "RenderPace.h"
+#include "render/RenderPace.h"
 
 #include <gtest/gtest.h>
 

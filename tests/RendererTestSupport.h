@@ -1,7 +1,7 @@
 #pragma once
 
 // Ramp sources, settled voices and level measures shared by the step renderer tests.
-#include "Renderer.h"
+#include "render/Renderer.h"
 
 #include <algorithm>
 #include <climits>

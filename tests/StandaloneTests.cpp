@@ -1,8 +1,8 @@
 // The standalone deliverable differs from the plug-in in its name, its input bus and
 // the page a new instance opens on; the deliverable says which it is when it builds the
 // processor, and gives it the editor.
-#include "PlimoProcessor.h"
 #include "TestHelpers.h"
+#include "processor/PlimoProcessor.h"
 
 #include <gtest/gtest.h>
 

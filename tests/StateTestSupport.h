@@ -1,9 +1,9 @@
 #pragma once
 
 // Saving, restoring and editing plug-in state blocks in the state tests.
-#include "StateCodec.h"
-#include "StepCodec.h"
 #include "TestHelpers.h"
+#include "edits/StateCodec.h"
+#include "edits/StepCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlimoProcessor.h"
+#include "processor/PlimoProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

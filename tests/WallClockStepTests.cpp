@@ -6,7 +6,7 @@
 // This program interposes clock_gettime: CLOCK_REALTIME reads a set number of seconds
 // ahead of the kernel's, which for a waiter that took its deadline from it is the wall
 // clock set back by that much the moment after. Every other clock is the kernel's.
-#include "Wakeup.h"
+#include "analysis/Wakeup.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "Paint.h"
 #include "ParameterWatch.h"
 #include "PixelLayer.h"
-#include "PlimoProcessor.h"
+#include "processor/PlimoProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

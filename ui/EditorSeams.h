@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FolderReveal.h"
-#include "PlimoProcessor.h"
+#include "processor/PlimoProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,9 +1,9 @@
 // The header strip: wordmark, mode tabs, preset box, style plate, GENERAR, tempo and key readouts, undo, gear and logo.
 #include "Content.h"
-#include "Generator.h"
 #include "Paint.h"
 #include "kelv/SharedGfx.h"
 #include "kelv/SymbolText.h"
+#include "model/Generator.h"
 
 namespace plui
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlimoProcessor.h"
+#include "processor/PlimoProcessor.h"
 
 namespace plui
 {

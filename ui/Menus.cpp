@@ -1,9 +1,9 @@
 // The popup menus: main, key, style, factory presets and the step menu of the ring.
 #include "Content.h"
-#include "Generator.h"
 #include "Guarded.h"
 #include "Paint.h"
 #include "PlimoEditor.h"
+#include "model/Generator.h"
 
 #include <cstdint>
 

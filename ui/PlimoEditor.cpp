@@ -1,8 +1,8 @@
 #include "PlimoEditor.h"
 #include "Guarded.h"
-#include "PlimoProcessor.h"
-#include "UserFolder.h"
 #include "WindowScale.h"
+#include "files/UserFolder.h"
+#include "processor/PlimoProcessor.h"
 
 namespace
 {

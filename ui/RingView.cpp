@@ -1,10 +1,10 @@
 // The ring sequencer view of the current bank, with its bank and shortcut buttons.
 #include "Content.h"
-#include "Generator.h"
 #include "Paint.h"
 #include "StepKnobMappings.h"
 #include "kelv/SharedGfx.h"
 #include "kelv/SymbolText.h"
+#include "model/Generator.h"
 
 #include <algorithm>
 #include <cmath>

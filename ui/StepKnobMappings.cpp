@@ -1,5 +1,5 @@
 #include "StepKnobMappings.h"
-#include "SoundShaping.h"
+#include "render/SoundShaping.h"
 
 #include <cmath>
 

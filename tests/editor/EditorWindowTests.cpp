@@ -3,9 +3,9 @@
 #include "MessagePump.h"
 #include "Pixels.h"
 #include "PlimoEditor.h"
-#include "PlimoProcessor.h"
 #include "ScreenCapture.h"
 #include "WindowScale.h"
+#include "processor/PlimoProcessor.h"
 
 #include <gtest/gtest.h>
 

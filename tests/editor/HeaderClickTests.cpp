@@ -1,7 +1,7 @@
 // Clicks on the header strip: its ten zones (edges included), the preset arrows, GENERAR,
 // undo, and what its style and preset menus choose.
-#include "Generator.h"
 #include "HeaderTestSupport.h"
+#include "model/Generator.h"
 
 #include <gtest/gtest.h>
 

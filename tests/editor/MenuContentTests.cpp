@@ -1,8 +1,8 @@
 // The popup menus' contents: what each builder puts in (texts, ids, ticks, enabled,
 // sub-menus, the section header).
-#include "Generator.h"
 #include "MenuTestSupport.h"
 #include "PanelRig.h"
+#include "model/Generator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // What each popup menu result does to the model, the undo list and the window.
-#include "Generator.h"
 #include "MenuTestSupport.h"
 #include "PanelRig.h"
 #include "PlimoEditor.h"
+#include "model/Generator.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // with no editor, with the same loops captured and played; and the overview still shows the
 // playing loop's own peaks and chop markers.
 #include "Content.h"
-#include "PlimoProcessor.h"
+#include "processor/PlimoProcessor.h"
 
 #include <gtest/gtest.h>
 

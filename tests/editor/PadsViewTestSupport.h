@@ -2,7 +2,7 @@
 
 // The pads page's switches at design coordinates and a processor showing the pads page,
 // for the pads view tests.
-#include "PlimoProcessor.h"
+#include "processor/PlimoProcessor.h"
 
 #include <juce_graphics/juce_graphics.h>
 

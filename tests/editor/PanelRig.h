@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Content.h"
-#include "PlimoProcessor.h"
 #include "RecordingRenderer.h"
+#include "processor/PlimoProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

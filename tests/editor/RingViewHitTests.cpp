@@ -1,9 +1,9 @@
 // The ring sequencer view's input: its hit test, and the bank and shortcut buttons below
 // the ring with their zones.
-#include "Generator.h"
 #include "PanelRig.h"
 #include "RingViewPanelSupport.h"
 #include "RingViewTestSupport.h"
+#include "model/Generator.h"
 
 #include <gtest/gtest.h>
 

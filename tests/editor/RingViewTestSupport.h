@@ -1,7 +1,7 @@
 #pragma once
 
 // Ring geometry at design coordinates and plain banks, for the ring view tests.
-#include "PlimoProcessor.h"
+#include "processor/PlimoProcessor.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -2,8 +2,8 @@
 // a huge file or garbage behind the name is read at once (a few bytes of it at most) and
 // gives the default or the number it starts with; a write that fails leaves the old file.
 #include "PlimoEditor.h"
-#include "PlimoProcessor.h"
 #include "WindowScale.h"
+#include "processor/PlimoProcessor.h"
 
 #include <gtest/gtest.h>
 

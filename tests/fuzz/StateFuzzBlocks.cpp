@@ -2,7 +2,7 @@
 // saves, trees of other types, mutated model and parameter values, odd file paths and
 // oversized or deeply nested texts.
 #include "StateFuzzSupport.h"
-#include "StepCodec.h"
+#include "edits/StepCodec.h"
 
 namespace state_fuzz
 {

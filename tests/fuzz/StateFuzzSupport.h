@@ -2,7 +2,7 @@
 
 // What the parts of the state fuzz target share: the abort on a broken rule, the input
 // reader, the one instance every input restores into, and the parts themselves.
-#include "PlimoProcessor.h"
+#include "processor/PlimoProcessor.h"
 
 #include <cstdio>
 #include <cstdlib>

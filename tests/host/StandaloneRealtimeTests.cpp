@@ -6,7 +6,7 @@
 // locks, all JUCE's: the device manager's callback lock, the player's lock, the MIDI
 // collector's and the processor's callback lock.
 #include "AudioThreadCounters.h"
-#include "PlimoProcessor.h"
+#include "processor/PlimoProcessor.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_utils/juce_audio_utils.h>

@@ -3,8 +3,8 @@
 // chosen; a test client then connects a tone to PLIMO's input ports (the way a patchbay
 // chooses an input) and listens to its output ports.
 #include "JackTestServer.h"
-#include "PlimoProcessor.h"
 #include "StandaloneWindow.h"
+#include "processor/PlimoProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "model/Model.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The plug-in state: a "PLIMOSTATE" tree holding the parameter tree ("PLIMOPARAMS") and
+// the model ("PLIMO"), stored as XML text in JUCE's binary block.
+extern const juce::Identifier stateType;
+extern const juce::Identifier modelType;
+
+// The model as a "PLIMO" tree, its 24 keys in order.
+juce::ValueTree writeModelToTree (const pl::Model& model);
+
+// Reads a stored model tree; missing values default, out-of-range ones are clamped and
+// non-finite step values take their defaults.
+pl::Model readModelFromTree (const juce::ValueTree& tree);
+
+// The stored parameter tree as the parameter state should see it: the first "PARAM" of
+// each known id, in stored order, a non-finite value dropped (the parameter takes its
+// default) and the others held within the range.
+juce::ValueTree cleanParameterTree (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& stored);
+
+// The XML text of a stored block (JUCE's binary form: magic, text length, text), empty
+// when the block is refused: what JUCE's reader would refuse, plus blocks that would make
+// the XML parser slow, recurse deeply or expand DTD entities. Reads nothing past the
+// block as given, nor past the text length its header declares.
+juce::String readStateText (const void* data, int sizeInBytes);
+
+// True when path is an absolute path this platform's juce::File accepts as it is.
+bool isWellFormedAbsolutePath (const juce::String& path);

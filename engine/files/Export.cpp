@@ -1,0 +1,294 @@
+// WAV and MIDI export of the current pattern, and the user folder they live in.
+#include "files/UserFolder.h"
+#include "processor/PlimoProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double ticksPerQuarter = 960.0;
+constexpr size_t streamBufferBytes = 32768;
+
+// The eleven characters that are unsafe or awkward in a file name on some system.
+juce::String sanitisedName (const juce::String& presetName)
+{
+    return presetName.replaceCharacters ("/\\:*?\"<>|# ", "___________");
+}
+
+// The host tempo as the audio thread publishes it (30..300); a value outside that
+// contract would make an absurd file name or render length.
+float exportTempo (float bpm) noexcept
+{
+    return std::isfinite (bpm) ? juce::jlimit (30.0f, 300.0f, bpm) : 120.0f;
+}
+
+juce::String exportFileName (const juce::String& presetName, float bpm, const char* extension)
+{
+    // Nearest whole tempo, halves to the even neighbour (120.5 -> 120, 121.5 -> 122).
+    const auto tempo = (long long) std::nearbyint ((double) bpm);
+    return "PLIMO_" + sanitisedName (presetName) + "_" + juce::String (tempo) + "BPM" + extension;
+}
+
+// Opens an empty stream on target. A FileOutputStream appends to an existing file, so an
+// old export is removed first. blocked is set when something that cannot be removed
+// stands under the name: then nothing is written. Null when the stream did not open.
+std::unique_ptr<juce::FileOutputStream> openFreshStream (const juce::File& target, bool& blocked)
+{
+    blocked = false;
+
+    if (target.exists() || target.isSymbolicLink())
+    {
+        if (target.isDirectory() || ! target.deleteFile() || target.exists() || target.isSymbolicLink())
+        {
+            blocked = true;
+            return nullptr;
+        }
+    }
+
+    auto stream = std::make_unique<juce::FileOutputStream> (target, streamBufferBytes);
+    if (! stream->openedOk())
+        return nullptr;
+
+    if (stream->getPosition() != 0)
+    {
+        // A file appeared under the name between the deletion and the opening: it is not
+        // ours to overwrite or delete.
+        blocked = true;
+        return nullptr;
+    }
+    return stream;
+}
+
+// After a failed or incomplete write nothing may remain under the export's name.
+void discard (const juce::File& target)
+{
+    target.deleteFile();
+}
+
+int midiVelocity (float volumeDb) noexcept
+{
+    if (std::isnan (volumeDb))
+        return 100;
+    if (volumeDb <= -100.0f)
+        return 1; // silence, raised to the lowest velocity
+    const double v = std::nearbyint (100.0 * std::pow (10.0, juce::jmin ((double) volumeDb, 100.0) / 20.0));
+    return (int) juce::jlimit (1.0, 127.0, v);
+}
+
+// Writes one export: write() gets a fresh stream on target and returns the number of
+// bytes the finished file must hold, or -1 when writing failed. A failed or short file is
+// removed, so no half-written export stands under the name; so is one whose writing threw
+// (memory ran out while rendering), which then fails like any other write. An empty File
+// when an old file under the name could not be removed; the target otherwise, as callers
+// expect.
+juce::File writeExportFile (const juce::File& target,
+                            const std::function<juce::int64 (std::unique_ptr<juce::FileOutputStream>)>& write)
+{
+    bool opened = false;
+    try
+    {
+        bool blocked = false;
+        auto stream = openFreshStream (target, blocked);
+        if (blocked)
+            return {}; // an old file that could not be removed is not this export
+        if (stream == nullptr)
+            return target;
+
+        opened = true;
+        const auto expectedSize = write (std::move (stream));
+        if (expectedSize < 0 || target.getSize() != expectedSize)
+            discard (target);
+        return target;
+    }
+    catch (...)
+    {
+        if (opened)
+            discard (target);
+        return opened ? target : juce::File();
+    }
+}
+
+// Runs an export that may run out of memory before it has a file to write (copying the
+// live loop, preparing the render): then it exported nothing. Nothing throws past it.
+template <typename Export>
+juce::File exportOrNothing (Export&& run) noexcept
+{
+    try
+    {
+        return run();
+    }
+    catch (...)
+    {
+        return {};
+    }
+}
+} // namespace
+
+//==============================================================================
+juce::File PlimoProcessor::getExportFolder()
+{
+    const auto folder = getUserFolder().getChildFile ("Export");
+    if (! folder.isDirectory())
+        folder.createDirectory();
+    return folder;
+}
+
+//==============================================================================
+juce::File PlimoProcessor::exportMidi()
+{
+    return exportOrNothing (
+        [this]
+        {
+            pl::Model m;
+            {
+                const EditStore::Lock lock (edits.editLock);
+                m = edits.model;
+            }
+
+            const float bpm = exportTempo (hostBpm.load());
+            const double L = stepBeatsForDivision (m.division);
+            const double swing = (double) params.swing->load();
+            const int N = juce::jlimit (pl::minSteps, pl::maxSteps, (int) m.numSteps);
+            const auto& bank = m.playingBank();
+
+            auto swingOffset = [swing, L] (int k) { return (k & 1) != 0 ? swing * L * 0.5 : 0.0; };
+
+            juce::MidiMessageSequence sequence;
+            sequence.addEvent (juce::MidiMessage::tempoMetaEvent ((int) (60000000.0 / (double) bpm)), 0.0);
+
+            for (int i = 0; i < N; ++i)
+            {
+                const auto& step = bank[(size_t) i];
+                if (step.mute)
+                    continue;
+
+                const double start = i * L + swingOffset (i);
+                const double end = i + 1 < N ? (i + 1) * L + swingOffset (i + 1) : N * L;
+                const int count = step.tapeStop ? 1 : juce::jlimit (1, 8, (int) step.stutter);
+                const double sub = (end - start) / count;
+                const auto velocity = (juce::uint8) midiVelocity (step.volume);
+                const int note = (((int) step.chop + pl::padBaseNote) % 128 + 128) % 128;
+                const double f = step.gate ? 0.5 : 0.95;
+
+                for (int j = 0; j < count; ++j)
+                {
+                    const double on = start + j * sub;
+                    sequence.addEvent (juce::MidiMessage::noteOn (1, note, velocity), on * ticksPerQuarter);
+                    sequence.addEvent (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0),
+                                       (on + f * sub) * ticksPerQuarter);
+                }
+            }
+            sequence.updateMatchedPairs();
+
+            juce::MidiFile midiFile;
+            midiFile.setTicksPerQuarterNote ((int) ticksPerQuarter);
+            midiFile.addTrack (sequence);
+
+            const auto target = getExportFolder().getChildFile (exportFileName (m.presetName, bpm, ".mid"));
+            return writeExportFile (target,
+                                    [&midiFile] (std::unique_ptr<juce::FileOutputStream> stream) -> juce::int64
+                                    {
+                                        bool ok = midiFile.writeTo (*stream, 1);
+                                        stream->flush();
+                                        ok = ok && stream->getStatus().wasOk();
+                                        return ok ? stream->getPosition() : -1;
+                                    });
+        });
+}
+
+//==============================================================================
+juce::File PlimoProcessor::exportWav()
+{
+    return exportOrNothing (
+        [this]
+        {
+            pl::Model m;
+            std::shared_ptr<juce::AudioBuffer<float>> sharedFile;
+            ChopView source;
+            {
+                const EditStore::Lock lock (edits.editLock);
+                m = edits.model;
+                sharedFile = file.fileBuffer;
+                source = file.fileChops;
+            }
+
+            // The live loop is copied so that the render does not depend on the audio thread.
+            juce::AudioBuffer<float> liveCopy;
+            if (m.live)
+            {
+                if (! loopCaptured.load() || ! copyCapturedLoop (liveCopy, source))
+                    return juce::File();
+            }
+            else
+            {
+                if (sharedFile == nullptr)
+                    return juce::File();
+                source.buffer = sharedFile.get();
+            }
+
+            if (source.length <= 64 || source.buffer == nullptr)
+                return juce::File();
+
+            const double rate = sampleRate.load();
+            const float bpm = exportTempo (hostBpm.load());
+            const double samplesPerBeat = rate * 60.0 / (double) bpm;
+            const RenderSettings settings = makeRenderSettings (m);
+
+            const int total = (int) std::ceil (settings.numSteps * settings.stepBeats * samplesPerBeat * 2.0);
+            if (total <= 0)
+                return juce::File();
+
+            // Playback's chain from a fresh start: all wet, at the output gain, no ramp. It
+            // renders in slices of 512 samples, and a fixed number of slices at a time goes
+            // straight to the writer: two loops at 30 BPM and a high rate would not fit in
+            // memory at once.
+            constexpr int slice = 512;
+            constexpr int slicesPerWrite = 32;
+            RenderChain offline;
+            offline.prepare (rate, slice);
+            const float gainDb = shaping::finiteOr (params.salida->load(), 0.0f);
+            offline.settle (1.0f, gainDb);
+            const float espacio = shaping::finiteOr (params.espacio->load(), 0.0f);
+            juce::AudioBuffer<float> block (2, slice * slicesPerWrite);
+
+            const auto target = getExportFolder().getChildFile (exportFileName (m.presetName, bpm, ".wav"));
+            return writeExportFile (
+                target,
+                [&] (std::unique_ptr<juce::FileOutputStream> stream) -> juce::int64
+                {
+                    juce::WavAudioFormat wav;
+                    auto* fileStream = stream.get();
+                    std::unique_ptr<juce::AudioFormatWriter> writer (
+                        wav.createWriterFor (fileStream, rate, 2, 24, {}, 0));
+                    if (writer == nullptr)
+                        return -1;    // the stream is still ours and closes here
+                    stream.release(); // the writer owns it now
+
+                    // The slices keep their places in the two loops (multiples of 512 from
+                    // the start), so the file does not depend on how many go per write.
+                    bool ok = true;
+                    for (int written = 0; ok && written < total; written += block.getNumSamples())
+                    {
+                        const int n = juce::jmin (block.getNumSamples(), total - written);
+                        block.clear(); // the dry part of the mix: silence
+                        float* left = block.getWritePointer (0);
+                        float* right = block.getWritePointer (1);
+                        for (int offset = 0; offset < n; offset += slice)
+                        {
+                            const int c = juce::jmin (slice, n - offset);
+                            offline.renderSequence (source, settings, (written + offset) / samplesPerBeat,
+                                                    samplesPerBeat, c, m.seed);
+                            offline.applyReverb (espacio, c);
+                            offline.mixInto (left + offset, right + offset, true, c, 1.0f, gainDb);
+                        }
+                        ok = writer->writeFromAudioSampleBuffer (block, 0, n);
+                    }
+                    ok = writer->flush() && ok; // writes the final header, back at the end of the data
+                    fileStream->flush();
+                    ok = ok && fileStream->getStatus().wasOk();
+                    const auto expectedSize = fileStream->getPosition();
+                    writer.reset(); // rewrites the same header and closes the file
+                    return ok ? expectedSize : -1;
+                });
+        });
+}
