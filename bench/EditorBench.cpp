@@ -32,7 +32,7 @@ struct Panel
             writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
         processor.loadFile (file);
         processor.currentStep.store (5);
-        content.refreshWaveform();
+        content.refreshOverview();
         file.deleteFile();
     }
 };

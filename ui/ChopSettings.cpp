@@ -1,4 +1,5 @@
-// The left panel: chop grid, step count, source and capture freeze.
+// The left panel: chop grid, step count, source and capture freeze; the file chooser its
+// "Archivo" pill opens.
 #include "Content.h"
 #include "Guarded.h"
 #include "Paint.h"
@@ -24,10 +25,10 @@ void drawSwitch (juce::Graphics& g, Layer layer, Rect area, const juce::String& 
 constexpr const char* gridTexts[] = { "1/32", "1/16", "1/8", "1/4", "1/2", "1 COMP" };
 } // namespace
 
-// The title, the captions and the pills' faces are fixed; the pills' marks are live.
+// The title, the captions and the pills' faces are fixed; the pills' marks change.
 void Content::paintChopSettings (juce::Graphics& g, const pl::Model& model, Layer layer)
 {
-    const bool fixed = drawsFixed (layer), live = drawsLive (layer);
+    const bool fixed = drawsFixed (layer), changing = drawsChanging (layer);
     if (fixed)
     {
         paintSectionTitle (g, 40.0f, 108.0f, "CORTE");
@@ -37,15 +38,15 @@ void Content::paintChopSettings (juce::Graphics& g, const pl::Model& model, Laye
     {
         const Rect area (40.0f + (float) (i % 3) * 78.666664f, 158.0f + (float) (i / 3) * 40.0f, 72.666664f, 34.0f);
         drawSwitch (g, layer, area, gridTexts[i], model.division == i);
-        if (live)
+        if (changing)
             addHitZone (area, [this, i] (const juce::MouseEvent&) { edit ([i] (pl::Model& m) { m.division = i; }); });
     }
 
-    const Rect transients (40.0f, 238.0f, 230.0f, 34.0f);
-    drawSwitch (g, layer, transients, utf8 ("TRANSIENTE · corta en cada golpe"),
+    const Rect transientPill (40.0f, 238.0f, 230.0f, 34.0f);
+    drawSwitch (g, layer, transientPill, utf8 ("TRANSIENTE · corta en cada golpe"),
                 model.division == pl::transientDivision);
-    if (live)
-        addHitZone (transients, [this] (const juce::MouseEvent&)
+    if (changing)
+        addHitZone (transientPill, [this] (const juce::MouseEvent&)
                     { edit ([] (pl::Model& m) { m.division = pl::transientDivision; }); });
 
     if (fixed)
@@ -55,7 +56,7 @@ void Content::paintChopSettings (juce::Graphics& g, const pl::Model& model, Laye
         const int n = 4 + 4 * j;
         const Rect area (40.0f + (float) j * 59.0f, 304.0f, 53.0f, 34.0f);
         drawSwitch (g, layer, area, juce::String (n), model.numSteps == n);
-        if (! live)
+        if (! changing)
             continue;
         // A shorter pattern keeps the selections on steps and pads that still exist.
         addHitZone (area,
@@ -73,20 +74,20 @@ void Content::paintChopSettings (juce::Graphics& g, const pl::Model& model, Laye
 
     if (fixed)
         drawLabel (g, "FUENTE", { 40.0f, 574.0f, 220.0f, 12.0f });
-    const Rect liveSource (40.0f, 592.0f, 112.0f, 34.0f), file (158.0f, 592.0f, 112.0f, 34.0f),
-        freeze (40.0f, 632.0f, 230.0f, 34.0f);
-    drawSwitch (g, layer, liveSource, "En vivo", model.live);
-    drawSwitch (g, layer, file, "Archivo", ! model.live);
-    drawSwitch (g, layer, freeze, utf8 (model.freeze ? "❄ Congelado (no captura)" : "❄ Congelar captura"), model.freeze,
-                accentCyan);
-    if (! live)
+    const Rect livePill (40.0f, 592.0f, 112.0f, 34.0f), filePill (158.0f, 592.0f, 112.0f, 34.0f),
+        freezePill (40.0f, 632.0f, 230.0f, 34.0f);
+    drawSwitch (g, layer, livePill, "En vivo", model.live);
+    drawSwitch (g, layer, filePill, "Archivo", ! model.live);
+    drawSwitch (g, layer, freezePill, utf8 (model.freeze ? "❄ Congelado (no captura)" : "❄ Congelar captura"),
+                model.freeze, accentCyan);
+    if (! changing)
         return;
 
-    // The live command keeps its own undo entry; the file pill only opens the chooser,
-    // and a load that succeeds records itself.
-    addHitZone (liveSource, [this] (const juce::MouseEvent&) { processor.enableLive(); });
-    addHitZone (file, [this] (const juce::MouseEvent&) { chooseAudioFile(); });
-    addHitZone (freeze, [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.freeze = ! m.freeze; }); });
+    // The switch to live capture is a command with its own undo entry; the file pill only
+    // opens the chooser, and a load that succeeds records itself.
+    addHitZone (livePill, [this] (const juce::MouseEvent&) { processor.enableLive(); });
+    addHitZone (filePill, [this] (const juce::MouseEvent&) { chooseAudioFile(); });
+    addHitZone (freezePill, [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.freeze = ! m.freeze; }); });
 }
 
 void Content::chooseAudioFile()
@@ -99,5 +100,17 @@ void Content::chooseAudioFile()
     fileChooser = std::make_unique<juce::FileChooser> (title, juce::File(), patterns, true);
     seams.launchChooser (*fileChooser, title, patterns, browserFlags,
                          [this] (const juce::FileChooser& c) { guarded ([&] { onAudioFileChosen (c); }); });
+}
+
+void Content::onAudioFileChosen (const juce::FileChooser& chooser)
+{
+    // A cancel leaves everything as it was; a chosen file refreshes the overview whether or
+    // not it loaded.
+    const auto file = chooser.getResult();
+    if (! file.existsAsFile())
+        return;
+    processor.loadFile (file);
+    refreshOverview();
+    repaintAll();
 }
 } // namespace plui

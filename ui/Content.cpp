@@ -38,7 +38,7 @@ Content::Content (PlimoProcessor& p) : processor (p)
     };
 
     makeStepKnobs();
-    refreshWaveform();
+    refreshOverview();
 }
 
 Content::~Content() = default;
@@ -74,8 +74,8 @@ void Content::paintPanel (juce::Graphics& g)
             fixedLayer.clear();
         }
         fixedLayer.draw (g, getLocalBounds(), (juce::int64) model.mode, true,
-                         [this, &model] (juce::Graphics& layer) { paintLayer (layer, model, Layer::fixed); });
-        paintLayer (g, model, Layer::live);
+                         [this, &model] (juce::Graphics& picture) { paintLayer (picture, model, Layer::fixed); });
+        paintLayer (g, model, Layer::changing);
     }
     else
     {
@@ -88,18 +88,18 @@ void Content::paintPanel (juce::Graphics& g)
 
 void Content::paintLayer (juce::Graphics& g, const pl::Model& model, Layer layer)
 {
-    if (layer != Layer::live)
+    if (layer != Layer::changing)
         paintBackground (g);
 
-    // The live parts of a panel the clip leaves out are not drawn at all.
+    // The changing parts of a panel the clip leaves out are not drawn at all.
     const auto within = [&g, layer] (int panel, const std::function<void()>& painter)
     {
-        if (layer != Layer::live || clipMayShow (g, panelAreas[panel]))
+        if (layer != Layer::changing || clipMayShow (g, panelAreas[panel]))
             painter();
     };
 
     within (0, [&] { paintHeader (g, model, layer); });
-    if (layer != Layer::live)
+    if (layer != Layer::changing)
         for (int panel = 1; panel < 5; ++panel)
             drawPanel (g, panelAreas[panel]);
     within (1, [&] { paintChopSettings (g, model, layer); });

@@ -21,9 +21,18 @@ const juce::Rectangle<int> tempoArea { 927, 24, 142, 42 }, keyArea { 1075, 24, 1
 const juce::Rectangle<int> ringBarsArea { 438, 114, 564, 564 }, detailBarsArea { 1181, 139, 208, 56 },
     overviewArea { 43, 745, 612, 114 };
 
-juce::String tempoText (const LiveValues& v)
+using Areas = std::vector<juce::Rectangle<int>>;
+
+// An area that shows nothing (a chop the overview does not show, no playing step) adds none.
+void add (Areas& areas, juce::Rectangle<int> area)
 {
-    return juce::String (v.bpm, 2) + (v.playing ? "+" : "-");
+    if (! area.isEmpty())
+        areas.push_back (area);
+}
+
+juce::String tempoText (const ScreenValues& values)
+{
+    return juce::String (values.bpm, 2) + (values.hostPlaying ? "+" : "-");
 }
 
 // The detected key, where the model shows it (automatic key on); otherwise the model's own.
@@ -33,9 +42,74 @@ bool sameKey (const pl::Model& model, PublishedValues::DetectedKey a, PublishedV
 }
 
 // How a pad's glow draws: the selected pad's outline is red whatever the meter says.
-float padGlow (const pl::Model& model, const LiveValues& v, int pad)
+float padGlow (const pl::Model& model, const ScreenValues& values, int pad)
 {
-    return pad == model.selectedPad ? (v.meters[pad] > 0.0f ? 1.0f : 0.0f) : v.meters[pad];
+    return pad == model.selectedPad ? (values.meters[pad] > 0.0f ? 1.0f : 0.0f) : values.meters[pad];
+}
+
+// The needle leaves one place and shows at another; the playing step's segment and LED.
+void addRingAreas (Areas& areas, const ScreenValues& before, const ScreenValues& now, int numSteps)
+{
+    const bool wasShown = before.playingStep >= 0, isShown = now.playingStep >= 0;
+    if (wasShown != isShown || (isShown && before.phase != now.phase))
+    {
+        if (wasShown)
+            add (areas, Content::needleArea (before.phase));
+        if (isShown)
+            add (areas, Content::needleArea (now.phase));
+    }
+    if (before.playingStep != now.playingStep)
+    {
+        add (areas, Content::segmentArea (before.playingStep, numSteps));
+        add (areas, Content::segmentArea (now.playingStep, numSteps));
+    }
+}
+
+// The pads whose glow changed.
+void addPadAreas (Areas& areas, const pl::Model& model, const ScreenValues& before, const ScreenValues& now)
+{
+    for (int i = 0; i < pl::maxSteps; ++i)
+        if (padGlow (model, before, i) != padGlow (model, now, i))
+            add (areas, padArea (i).expanded (2.0f).getSmallestIntegerContainer());
+}
+
+// The header's tempo and key readouts.
+void addReadoutAreas (Areas& areas, const pl::Model& model, const ScreenValues& before, const ScreenValues& now)
+{
+    if (tempoText (before) != tempoText (now))
+        add (areas, tempoArea);
+    if (! sameKey (model, before.headerKey, now.headerKey))
+        add (areas, keyArea);
+}
+
+// What a full refresh may change besides the readouts: the detail panel's key and tuning
+// hint, the capture hints and, with a new overview, everything that shows its peaks.
+void addRefreshAreas (Areas& areas, const pl::Model& model, const ScreenValues& before, const ScreenValues& now,
+                      bool overviewChanged)
+{
+    const bool padsMode = model.mode == PlayMode::pads;
+    if (! sameKey (model, before.detailKey, now.detailKey))
+        add (areas, detailKeyArea);
+    const int shownChop = juce::jlimit (
+        0, pl::maxSteps - 1, padsMode ? (int) model.selectedPad : (int) Content::selectedRecord (model).chop);
+    if (before.tuning[shownChop] != now.tuning[shownChop])
+        add (areas, tuningHintArea);
+    if (before.captured != now.captured && model.live)
+        add (areas, padsMode ? padsHintArea : ringHintArea);
+    if (! overviewChanged)
+        return;
+    add (areas, overviewArea);
+    add (areas, detailBarsArea);
+    if (! padsMode)
+        add (areas, ringBarsArea);
+    else
+        for (int i = 0; i < juce::jmin ((int) model.numSteps, pl::maxSteps); ++i)
+            add (areas, padArea (i)
+                            .reduced (12.0f, 0.0f)
+                            .withTrimmedTop (46.0f)
+                            .withHeight (42.0f)
+                            .expanded (1.0f)
+                            .getSmallestIntegerContainer());
 }
 } // namespace
 
@@ -44,14 +118,6 @@ void Content::tick()
     ++tickCount;
     const int generation = processor.snapshotGeneration.load();
     const bool captured = processor.loopCaptured.load();
-
-    auto repaintRegion = [this] (juce::Rectangle<int> area)
-    {
-        if (repaintArea)
-            repaintArea (area);
-        else
-            repaint (area);
-    };
 
     // A parameter knob moved by the host (automation) follows at the next tick.
     for (size_t i = 0; i < parameterWatches.size() && i < knobs.size(); ++i)
@@ -62,7 +128,7 @@ void Content::tick()
     const bool full = publication || captured != lastCaptured || tickCount % 15 == 0;
     const bool readouts = full || tickCount % 6 == 0;
 
-    const LiveValues before = published;
+    const ScreenValues before = published;
     published.takeFrequent (processor);
     if (readouts)
         published.takeReadouts (processor);
@@ -77,10 +143,7 @@ void Content::tick()
     {
         lastGeneration = generation;
         lastCaptured = captured;
-        const auto oldPeaks = peaks, oldMarkers = chopMarkers;
-        const int oldCount = chopCount;
-        refreshWaveform();
-        overviewChanged = peaks != oldPeaks || chopMarkers != oldMarkers || chopCount != oldCount;
+        overviewChanged = refreshOverviewReportingChange();
     }
 
     // A new snapshot may have changed anything the model shows.
@@ -91,84 +154,43 @@ void Content::tick()
     }
 
     const auto model = processor.modelCopy();
-    const bool pads = model.mode == PlayMode::pads;
-    const int n = juce::jmin ((int) model.numSteps, pl::maxSteps);
-    std::vector<juce::Rectangle<int>> areas;
-    const auto add = [&areas] (juce::Rectangle<int> area)
-    {
-        if (! area.isEmpty())
-            areas.push_back (area);
-    };
-
-    if (! pads)
-    {
-        // The needle leaves one place and shows at another; the playing step's segment and LED.
-        const bool wasShown = before.step >= 0, isShown = now.step >= 0;
-        if (wasShown != isShown || (isShown && before.phase != now.phase))
-        {
-            if (wasShown)
-                add (needleArea (before.phase));
-            if (isShown)
-                add (needleArea (now.phase));
-        }
-        if (before.step != now.step)
-        {
-            add (segmentArea (before.step, n));
-            add (segmentArea (now.step, n));
-        }
-    }
+    const bool padsMode = model.mode == PlayMode::pads;
+    const int numSteps = juce::jmin ((int) model.numSteps, pl::maxSteps);
+    Areas areas;
+    if (! padsMode)
+        addRingAreas (areas, before, now, numSteps);
     else
-    {
-        for (int i = 0; i < pl::maxSteps; ++i)
-            if (padGlow (model, before, i) != padGlow (model, now, i))
-                add (padArea (i).expanded (2.0f).getSmallestIntegerContainer());
-    }
+        addPadAreas (areas, model, before, now);
 
     // The overview lights another chop.
     const int wasSounding = soundingChop (model, before), isSounding = soundingChop (model, now);
     if (wasSounding != isSounding && ! overviewChanged)
     {
-        add (overviewChopArea (wasSounding));
-        add (overviewChopArea (isSounding));
+        add (areas, overviewChopArea (wasSounding));
+        add (areas, overviewChopArea (isSounding));
     }
 
-    if (tempoText (before) != tempoText (now))
-        add (tempoArea);
-    if (! sameKey (model, before.headerKey, now.headerKey))
-        add (keyArea);
-
+    addReadoutAreas (areas, model, before, now);
     if (full)
-    {
-        if (! sameKey (model, before.detailKey, now.detailKey))
-            add (detailKeyArea);
-        const int shownChop =
-            juce::jlimit (0, pl::maxSteps - 1, pads ? (int) model.selectedPad : (int) selectedRecord (model).chop);
-        if (before.tuning[shownChop] != now.tuning[shownChop])
-            add (tuningHintArea);
-        if (before.captured != now.captured && model.live)
-            add (pads ? padsHintArea : ringHintArea);
-        if (overviewChanged)
-        {
-            add (overviewArea);
-            add (detailBarsArea);
-            if (! pads)
-                add (ringBarsArea);
-            else
-                for (int i = 0; i < n; ++i)
-                    add (padArea (i)
-                             .reduced (12.0f, 0.0f)
-                             .withTrimmedTop (46.0f)
-                             .withHeight (42.0f)
-                             .expanded (1.0f)
-                             .getSmallestIntegerContainer());
-        }
-    }
+        addRefreshAreas (areas, model, before, now, overviewChanged);
+    repaintAreas (areas, padsMode ? -1 : numSteps);
+}
 
+bool Content::refreshOverviewReportingChange()
+{
+    const auto oldPeaks = peaks, oldMarkers = chopMarkers;
+    const int oldCount = chopCount;
+    refreshOverview();
+    return peaks != oldPeaks || chopMarkers != oldMarkers || chopCount != oldCount;
+}
+
+void Content::repaintAreas (std::vector<juce::Rectangle<int>>& areas, int ringSteps)
+{
     if (areas.empty())
         return;
-    takeInWhole (areas, pads ? -1 : n);
+    takeInWhole (areas, ringSteps);
     mergeOverlapping (areas);
-    takeInWhole (areas, pads ? -1 : n);
+    takeInWhole (areas, ringSteps);
 
     // JUCE's software renderer draws a path cut by the right edge of the clip's bounds with
     // a trace (a 256th of a level) of its parts beyond it in that last column. A window
@@ -180,7 +202,12 @@ void Content::tick()
         rows = rows.getUnion (area);
     areas.push_back ({ designWidth - 1, rows.getY(), 1, rows.getHeight() });
     for (const auto& area : areas)
-        repaintRegion (area);
+    {
+        if (repaintArea)
+            repaintArea (area);
+        else
+            repaint (area);
+    }
 }
 
 void Content::mergeOverlapping (std::vector<juce::Rectangle<int>>& areas)
@@ -208,7 +235,7 @@ void Content::mergeOverlapping (std::vector<juce::Rectangle<int>>& areas)
 void Content::takeInWhole (std::vector<juce::Rectangle<int>>& areas, int ringSteps) const
 {
     // JUCE's software renderer draws a glyph that a repaint's edge cuts without the sliver
-    // of its last pixel column that a paint of everything draws. So an area touching a live
+    // of its last pixel column that a paint of everything draws. So an area touching a changing
     // text or a knob (which has texts of its own) takes all of it in.
     std::vector<juce::Rectangle<int>> wholes;
     if (ringSteps >= 0)

@@ -49,9 +49,9 @@ juce::String tuningHint (float semitones)
     return juce::String ("Este chop se mueve ") + (semitones > 0.0f ? "+" : "") + juce::String (semitones, 2) + " st";
 }
 
-Rect buttonArea (int b)
+Rect buttonArea (int index)
 {
-    return { 1170.0f + 118.0f * (float) (b % 2), 254.0f + 40.0f * (float) (b / 2), 112.0f, 34.0f };
+    return { 1170.0f + 118.0f * (float) (index % 2), 254.0f + 40.0f * (float) (index / 2), 112.0f, 34.0f };
 }
 
 // A pad as it is before anyone touches it: its own chop, nothing switched on.
@@ -68,26 +68,20 @@ void resetPad (pl::Model& m)
 // chip and the chop's bars end above the wells and captions drawn after them.
 void Content::paintDetail (juce::Graphics& g, const pl::Model& model, Layer layer)
 {
-    const bool fixed = drawsFixed (layer), live = drawsLive (layer);
+    const bool fixed = drawsFixed (layer), changing = drawsChanging (layer);
     const bool padsMode = model.mode == PlayMode::pads;
     const auto& record = selectedRecord (model);
-    const int n = padsMode ? (int) model.selectedPad : (int) model.selectedStep;
     // Pad k always plays chop k; a step plays the chop it names.
-    const int c = padsMode ? (int) model.selectedPad : (int) record.chop;
+    const int chop = padsMode ? (int) model.selectedPad : (int) record.chop;
 
-    if (live)
-    {
-        paintSectionTitle (g, 1170.0f, 108.0f, (padsMode ? "PAD " : "PASO ") + twoDigits (n + 1));
-        const auto chip = chipText (record);
-        if (chip.isNotEmpty())
-            drawChip (g, { 1316.0f, 106.0f, 84.0f, 18.0f }, chip, accentCyan);
-    }
+    if (changing)
+        paintDetailTitle (g, model, record);
 
     // The chop in full colour: a muted record is dimmed in the ring, not here.
     if (fixed)
         drawDisplay (g, { 1170.0f, 132.0f, 230.0f, 70.0f }, 10.0f);
-    if (live)
-        drawBars (g, { 1182.0f, 140.0f, 206.0f, 54.0f }, peaks, chopStart (c), chopEnd (c), record.reverse,
+    if (changing)
+        drawBars (g, { 1182.0f, 140.0f, 206.0f, 54.0f }, peaks, chopStart (chop), chopEnd (chop), record.reverse,
                   record.reverse ? accentCyan : accentRed);
 
     if (padsMode)
@@ -98,48 +92,78 @@ void Content::paintDetail (juce::Graphics& g, const pl::Model& model, Layer laye
     }
     else
     {
-        // The two digits stay well clear of the arrows on either side.
-        if (fixed)
-        {
-            drawText (g, "SUENA EL CHOP", { 1170.0f, 212.0f, 120.0f, 32.0f }, 9.0f, 1, textGrey,
-                      juce::Justification::centredLeft, 1.6f);
-            drawDisplay (g, { 1290.0f, 212.0f, 110.0f, 32.0f }, 8.0f);
-            drawText (g, utf8 ("\xe2\x97\x82"), { 1290.0f, 212.0f, 26.0f, 32.0f }, 13.0f, 0, accentCoral,
-                      juce::Justification::centred, 0.0f);
-        }
-        if (live)
-            drawText (g, twoDigits (record.chop + 1), { 1290.0f, 212.0f, 110.0f, 32.0f }, 15.0f, 1, accentCoral,
-                      juce::Justification::centred, 0.0f);
-        if (fixed)
-            drawText (g, utf8 ("\xe2\x96\xb8"), { 1374.0f, 212.0f, 26.0f, 32.0f }, 13.0f, 0, accentCoral,
-                      juce::Justification::centred, 0.0f);
+        paintChopSelector (g, record, fixed, changing);
     }
 
-    if (live && ! padsMode)
+    paintDetailButtons (g, record, padsMode, layer);
+    paintKeySwitch (g, model, layer);
+    if (! changing)
+        return;
+
+    // The analysis result as it is, whatever the switch or the "afinar" amount make of it.
+    const float semitones = published.tuning[juce::jlimit (0, pl::maxSteps - 1, chop)];
+    drawText (g, tuningHint (semitones), { 1170.0f, 648.0f, 230.0f, 14.0f }, 9.0f, 0, textGrey,
+              juce::Justification::centredLeft, 0.0f);
+}
+
+// "PAD 03" or "PASO 03", and the chip naming what the record does besides playing its chop.
+void Content::paintDetailTitle (juce::Graphics& g, const pl::Model& model, const pl::Step& record)
+{
+    const bool padsMode = model.mode == PlayMode::pads;
+    const int selected = padsMode ? (int) model.selectedPad : (int) model.selectedStep;
+    paintSectionTitle (g, 1170.0f, 108.0f, (padsMode ? "PAD " : "PASO ") + twoDigits (selected + 1));
+    const auto chip = chipText (record);
+    if (chip.isNotEmpty())
+        drawChip (g, { 1316.0f, 106.0f, 84.0f, 18.0f }, chip, accentCyan);
+}
+
+// The step's chop between two arrows that step it down and up.
+void Content::paintChopSelector (juce::Graphics& g, const pl::Step& record, bool fixed, bool changing)
+{
+    // The two digits stay well clear of the arrows on either side.
+    if (fixed)
     {
-        // The edit looks its record up again: the model it runs on is the one that counts.
-        addHitZone ({ 1290.0f, 212.0f, 40.0f, 32.0f },
-                    [this] (const juce::MouseEvent&)
-                    {
-                        edit (
-                            [] (pl::Model& m)
-                            {
-                                auto& s = selectedRecord (m);
-                                s.chop = wrapIndex (s.chop + m.numSteps - 1, m.numSteps);
-                            });
-                    });
-        addHitZone ({ 1360.0f, 212.0f, 40.0f, 32.0f },
-                    [this] (const juce::MouseEvent&)
-                    {
-                        edit (
-                            [] (pl::Model& m)
-                            {
-                                auto& s = selectedRecord (m);
-                                s.chop = wrapIndex (s.chop + 1, m.numSteps);
-                            });
-                    });
+        drawText (g, "SUENA EL CHOP", { 1170.0f, 212.0f, 120.0f, 32.0f }, 9.0f, 1, textGrey,
+                  juce::Justification::centredLeft, 1.6f);
+        drawDisplay (g, { 1290.0f, 212.0f, 110.0f, 32.0f }, 8.0f);
+        drawText (g, utf8 ("\xe2\x97\x82"), { 1290.0f, 212.0f, 26.0f, 32.0f }, 13.0f, 0, accentCoral,
+                  juce::Justification::centred, 0.0f);
     }
+    if (changing)
+        drawText (g, twoDigits (record.chop + 1), { 1290.0f, 212.0f, 110.0f, 32.0f }, 15.0f, 1, accentCoral,
+                  juce::Justification::centred, 0.0f);
+    if (fixed)
+        drawText (g, utf8 ("\xe2\x96\xb8"), { 1374.0f, 212.0f, 26.0f, 32.0f }, 13.0f, 0, accentCoral,
+                  juce::Justification::centred, 0.0f);
+    if (! changing)
+        return;
 
+    // The edit looks its record up again: the model it runs on is the one that counts.
+    addHitZone ({ 1290.0f, 212.0f, 40.0f, 32.0f },
+                [this] (const juce::MouseEvent&)
+                {
+                    edit (
+                        [] (pl::Model& m)
+                        {
+                            auto& s = selectedRecord (m);
+                            s.chop = wrapIndex (s.chop + m.numSteps - 1, m.numSteps);
+                        });
+                });
+    addHitZone ({ 1360.0f, 212.0f, 40.0f, 32.0f },
+                [this] (const juce::MouseEvent&)
+                {
+                    edit (
+                        [] (pl::Model& m)
+                        {
+                            auto& s = selectedRecord (m);
+                            s.chop = wrapIndex (s.chop + 1, m.numSteps);
+                        });
+                });
+}
+
+// Six switches of the record, two by two; the sixth locks a step or resets a pad.
+void Content::paintDetailButtons (juce::Graphics& g, const pl::Step& record, bool padsMode, Layer layer)
+{
     struct Button
     {
         juce::String text;
@@ -192,10 +216,14 @@ void Content::paintDetail (juce::Graphics& g, const pl::Model& model, Layer laye
     {
         const auto& button = buttons[b];
         drawPill (g, buttonArea (b), button.text, button.lit, button.colour, true, 11.0f, layer);
-        if (live)
+        if (drawsChanging (layer))
             addHitZone (buttonArea (b), [this, change = button.change] (const juce::MouseEvent&) { edit (change); });
     }
+}
 
+// Tunes every chop to the key: the detected one with automatic key on, else the model's.
+void Content::paintKeySwitch (juce::Graphics& g, const pl::Model& model, Layer layer)
+{
     int root = model.keyRoot;
     bool minor = model.keyMinor;
     if (model.autoKey)
@@ -206,14 +234,8 @@ void Content::paintDetail (juce::Graphics& g, const pl::Model& model, Layer laye
     }
     drawPill (g, { 1170.0f, 610.0f, 230.0f, 34.0f }, keySwitchText (root, minor), model.tune, accentOrange, true, 11.0f,
               layer);
-    if (! live)
-        return;
-    addHitZone ({ 1170.0f, 610.0f, 230.0f, 34.0f },
-                [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.tune = ! m.tune; }); });
-
-    // The analysis result as it is, whatever the switch or the "afinar" amount make of it.
-    const float t = published.tuning[juce::jlimit (0, pl::maxSteps - 1, c)];
-    drawText (g, tuningHint (t), { 1170.0f, 648.0f, 230.0f, 14.0f }, 9.0f, 0, textGrey,
-              juce::Justification::centredLeft, 0.0f);
+    if (drawsChanging (layer))
+        addHitZone ({ 1170.0f, 610.0f, 230.0f, 34.0f },
+                    [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.tune = ! m.tune; }); });
 }
 } // namespace plui

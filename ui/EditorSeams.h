@@ -13,7 +13,7 @@ namespace plui
 // file in the file browser, showing a popup menu and opening the file chooser; and the
 // export a tile hands over. Each is a replaceable function, so tests can record the calls
 // (or make them fail) and no test run ever starts a drag, a file manager or a dialog. The
-// defaults call JUCE and the processor.
+// defaults call JUCE and the processor. Header only: there is no EditorSeams.cpp.
 struct EditorSeams
 {
     // Starts an external drag of these files; the source must be on screen (X11 needs it).

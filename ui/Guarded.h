@@ -7,6 +7,7 @@ namespace plui
 // failed allocation above all, from unwinding into the host's event loop. True when the
 // action ran to its end. A model edit (PlimoProcessor::applyEdit) either completes or
 // changes nothing, so an action that fails in its edit leaves the model as it was.
+// Header only: there is no Guarded.cpp.
 // [message thread]
 template <typename Action>
 bool guarded (Action&& action) noexcept

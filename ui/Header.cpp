@@ -76,7 +76,7 @@ void paintWordmark (juce::Graphics& g)
     kelv::drawText (g, last, { 34.0f + w, 22, 40, 46 }, juce::Justification::centredLeft);
 }
 
-void paintModeTabs (juce::Graphics& g, int mode, bool fixed, bool live)
+void paintModeTabs (juce::Graphics& g, int mode, bool fixed, bool changing)
 {
     if (fixed)
     {
@@ -85,7 +85,7 @@ void paintModeTabs (juce::Graphics& g, int mode, bool fixed, bool live)
         g.setColour (juce::Colour (0xff000000));
         g.drawRoundedRectangle (Rect (186, 25, 210, 40), 10.0f, 1.0f);
     }
-    if (! live)
+    if (! changing)
         return;
 
     const char* const labels[2] = { "EFECTO", "SAMPLER" };
@@ -106,11 +106,11 @@ void paintModeTabs (juce::Graphics& g, int mode, bool fixed, bool live)
 }
 
 // The name ends well left of the arrows, so these can be fixed though drawn after it.
-void paintPresetBox (juce::Graphics& g, const pl::Model& model, bool fixed, bool live)
+void paintPresetBox (juce::Graphics& g, const pl::Model& model, bool fixed, bool changing)
 {
     if (fixed)
         drawDisplay (g, { 404, 25, 230, 40 }, 10.0f);
-    if (live)
+    if (changing)
     {
         const auto number = "P" + juce::String (presetIndexOf (model.presetName) + 1).paddedLeft ('0', 2);
         headerText (g, number, { 414, 25, 40, 40 }, headerFont (10.0f, 0), textDimRed,
@@ -123,7 +123,7 @@ void paintPresetBox (juce::Graphics& g, const pl::Model& model, bool fixed, bool
                     juce::Justification::centred);
 }
 
-void paintStylePlate (juce::Graphics& g, const pl::Model& model, bool fixed, bool live)
+void paintStylePlate (juce::Graphics& g, const pl::Model& model, bool fixed, bool changing)
 {
     if (fixed)
     {
@@ -131,17 +131,17 @@ void paintStylePlate (juce::Graphics& g, const pl::Model& model, bool fixed, boo
         headerText (g, "ESTILO", { 654, 25, 50, 40 }, headerFont (9.0f, 1, 1.5f / 9.0f), textGrey,
                     juce::Justification::centredLeft);
     }
-    if (live)
+    if (changing)
         headerText (g, styleName (model.style) + utf8 (" ▾"), { 702, 25, 74, 40 }, headerFont (12.0f, 2), textWhite,
                     juce::Justification::centredLeft);
 }
 
 // The wells are fixed, what they show is not.
-void paintTempo (juce::Graphics& g, float bpm, bool playing, bool fixed, bool live)
+void paintTempo (juce::Graphics& g, float bpm, bool playing, bool fixed, bool changing)
 {
     if (fixed)
         drawDisplay (g, { 928, 25, 140, 40 }, 10.0f);
-    if (! live)
+    if (! changing)
         return;
     drawLed (g, 944.0f, 45.0f, playing, accentRed, 3.0f);
     drawText (g, juce::String (bpm, 2), { 956, 25, 64, 40 }, 14.0f, 1, accentCoral, juce::Justification::centredLeft,
@@ -150,11 +150,11 @@ void paintTempo (juce::Graphics& g, float bpm, bool playing, bool fixed, bool li
                 juce::Justification::centredLeft);
 }
 
-void paintKey (juce::Graphics& g, bool autoKey, int root, bool minor, bool fixed, bool live)
+void paintKey (juce::Graphics& g, bool autoKey, int root, bool minor, bool fixed, bool changing)
 {
     if (fixed)
         drawDisplay (g, { 1076, 25, 114, 40 }, 10.0f);
-    if (! live)
+    if (! changing)
         return;
     const auto name = juce::String (keyNoteNames[wrapIndex (root, 12)]) + (minor ? " MIN" : " MAJ");
     headerText (g, name, { 1088, 25, 64, 40 }, headerFont (13.5f, 1), accentCoral, juce::Justification::centredLeft);
@@ -180,15 +180,15 @@ void paintLogoBox (juce::Graphics& g, const juce::Image& logo)
 
 void Content::paintHeader (juce::Graphics& g, const pl::Model& model, Layer layer)
 {
-    const bool fixed = drawsFixed (layer), live = drawsLive (layer);
+    const bool fixed = drawsFixed (layer), changing = drawsChanging (layer);
     if (fixed)
     {
         paintStrip (g);
         paintWordmark (g);
     }
-    paintModeTabs (g, (int) model.mode, fixed, live);
-    paintPresetBox (g, model, fixed, live);
-    paintStylePlate (g, model, fixed, live);
+    paintModeTabs (g, (int) model.mode, fixed, changing);
+    paintPresetBox (g, model, fixed, changing);
+    paintStylePlate (g, model, fixed, changing);
 
     if (fixed)
     {
@@ -197,12 +197,12 @@ void Content::paintHeader (juce::Graphics& g, const pl::Model& model, Layer laye
                   juce::Justification::centred, 2.0f);
     }
 
-    paintTempo (g, published.bpm, published.playing, fixed, live);
+    paintTempo (g, published.bpm, published.hostPlaying, fixed, changing);
 
     // The detected key travels as one value, so its root and mode always belong together.
     const auto detected = published.headerKey;
     paintKey (g, model.autoKey, model.autoKey ? detected.root : (int) model.keyRoot,
-              model.autoKey ? detected.minor : model.keyMinor, fixed, live);
+              model.autoKey ? detected.minor : model.keyMinor, fixed, changing);
 
     if (fixed)
     {
@@ -210,7 +210,7 @@ void Content::paintHeader (juce::Graphics& g, const pl::Model& model, Layer laye
         drawPlate (g, { 1244, 25, 40, 40 }, false);
     }
     // Grey says there is nothing to undo; the button still takes the click.
-    if (live)
+    if (changing)
         headerText (g, utf8 ("↶"), { 1198, 25, 40, 40 }, headerFont (18.0f, 0),
                     processor.canUndo() ? textWhite : textGrey, juce::Justification::centred);
     if (fixed)
@@ -218,7 +218,7 @@ void Content::paintHeader (juce::Graphics& g, const pl::Model& model, Layer laye
         paintGearIcon (g, 1264.0f, 45.0f);
         paintLogoBox (g, logo);
     }
-    if (! live)
+    if (! changing)
         return;
 
     // The arrows come before the preset box, so they win where the two would meet.

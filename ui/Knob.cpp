@@ -140,7 +140,7 @@ void Knob::paint (juce::Graphics& g)
     const juce::Rectangle<int> dial (0, 0, getWidth(), juce::jmin (getHeight(), diameter + 4));
     const auto key = (juce::int64) diameter;
     if (exact)
-        track.draw (g, dial, key, false, [this] (juce::Graphics& layer) { paintTrack (layer); });
+        track.draw (g, dial, key, false, [this] (juce::Graphics& picture) { paintTrack (picture); });
     else
         paintTrack (g);
 
@@ -152,7 +152,7 @@ void Knob::paint (juce::Graphics& g)
     g.strokePath (valueArc, roundStroke (4.0f));
 
     if (exact)
-        body.draw (g, dial, key, false, [this] (juce::Graphics& layer) { paintBody (layer); });
+        body.draw (g, dial, key, false, [this] (juce::Graphics& picture) { paintBody (picture); });
     else
         paintBody (g);
 

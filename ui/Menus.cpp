@@ -109,15 +109,15 @@ juce::PopupMenu Content::buildPresetMenu()
     return menu;
 }
 
-juce::PopupMenu Content::buildStepMenu (int k)
+juce::PopupMenu Content::buildStepMenu (int stepIndex)
 {
-    const auto m = processor.modelCopy();
-    const auto& step = m.playingBank()[(size_t) juce::jlimit (0, pl::maxSteps - 1, k)];
+    const auto model = processor.modelCopy();
+    const auto& step = model.playingBank()[(size_t) juce::jlimit (0, pl::maxSteps - 1, stepIndex)];
 
     // Only the chops the pattern plays are offered; a chop beyond them shows no tick.
     juce::PopupMenu chops;
-    const int n = juce::jlimit (0, pl::maxSteps, (int) m.numSteps);
-    for (int i = 0; i < n; ++i)
+    const int playable = juce::jlimit (0, pl::maxSteps, (int) model.numSteps);
+    for (int i = 0; i < playable; ++i)
         chops.addItem (100 + i, "Chop " + juce::String (i + 1), true, i == step.chop);
 
     juce::PopupMenu menu;
@@ -217,9 +217,9 @@ void Content::onPresetMenuResult (int id)
     repaintAll();
 }
 
-void Content::onStepMenuResult (int k, int id)
+void Content::onStepMenuResult (int stepIndex, int id)
 {
-    if (k < 0 || k >= pl::maxSteps)
+    if (stepIndex < 0 || stepIndex >= pl::maxSteps)
         return;
     const bool chopChoice = id >= 100 && id < 100 + pl::maxSteps;
     if (! chopChoice && (id < 1 || id > 4))
@@ -227,9 +227,9 @@ void Content::onStepMenuResult (int k, int id)
 
     // The step is looked up when the choice is made, not when the menu opened.
     edit (
-        [k, id] (pl::Model& m)
+        [stepIndex, id] (pl::Model& m)
         {
-            auto& step = m.playingBank()[(size_t) k];
+            auto& step = m.playingBank()[(size_t) stepIndex];
             if (id >= 100)
                 step.chop = id - 100;
             else if (id == 1)
@@ -241,7 +241,7 @@ void Content::onStepMenuResult (int k, int id)
             else
             {
                 step = pl::Step {}; // lock included
-                step.chop = k;
+                step.chop = stepIndex;
             }
         });
 }

@@ -1,4 +1,5 @@
-// Pointer input of the panel: selection, the step menu, swaps, wheel and double click on the ring, pad auditions, the export tiles, file drops and the file chooser result.
+// Pointer input of the panel: selection, the step menu, swaps, wheel and double click on the
+// ring, pad auditions, the export tiles and file drops.
 #include "Content.h"
 #include "Paint.h"
 
@@ -68,19 +69,19 @@ void Content::onMouseDown (const juce::MouseEvent& e)
             return;
         }
     }
-    else if (const int k = stepAtPoint (p); k >= 0)
+    else if (const int stepIndex = stepAtPoint (p); stepIndex >= 0)
     {
         if (e.mods.isRightButtonDown())
         {
             // The menu acts on the step without selecting it or arming a swap.
-            auto menu = buildStepMenu (k);
+            auto menu = buildStepMenu (stepIndex);
             showMenu (menu, { (float) mouseDownPos.x, (float) mouseDownPos.y, 1.0f, 1.0f },
-                      [this, k] (int id) { onStepMenuResult (k, id); });
+                      [this, stepIndex] (int id) { onStepMenuResult (stepIndex, id); });
         }
         else
         {
-            dragStep = k;
-            processor.applyEdit ([k] (pl::Model& m) { m.selectedStep = k; }, false);
+            dragStep = stepIndex;
+            processor.applyEdit ([stepIndex] (pl::Model& m) { m.selectedStep = stepIndex; }, false);
             repaintAll();
         }
         return;
@@ -143,11 +144,11 @@ void Content::onMouseDoubleClick (const juce::MouseEvent& e)
         return;
 
     // Both presses already selected the step; the double click adds the reverse toggle.
-    if (const int k = stepAtPoint (e.position); k >= 0)
+    if (const int stepIndex = stepAtPoint (e.position); stepIndex >= 0)
         edit (
-            [k] (pl::Model& m)
+            [stepIndex] (pl::Model& m)
             {
-                auto& step = m.playingBank()[(size_t) k];
+                auto& step = m.playingBank()[(size_t) stepIndex];
                 step.reverse = ! step.reverse;
             });
 }
@@ -159,16 +160,16 @@ void Content::onMouseWheel (const juce::MouseEvent& e, const juce::MouseWheelDet
         return;
 
     // One chop per event whatever its size; sideways scrolling (deltaY 0) counts as down.
-    if (const int k = stepAtPoint (e.position); k >= 0)
+    if (const int stepIndex = stepAtPoint (e.position); stepIndex >= 0)
     {
-        const int d = wheel.deltaY > 0.0f ? 1 : -1;
+        const int direction = wheel.deltaY > 0.0f ? 1 : -1;
         edit (
-            [k, d] (pl::Model& m)
+            [stepIndex, direction] (pl::Model& m)
             {
-                auto& step = m.playingBank()[(size_t) k];
+                auto& step = m.playingBank()[(size_t) stepIndex];
                 if (m.numSteps > 0)
-                    step.chop = wrapIndex (step.chop + d, m.numSteps);
-                m.selectedStep = k;
+                    step.chop = wrapIndex (step.chop + direction, m.numSteps);
+                m.selectedStep = stepIndex;
             });
     }
 }
@@ -188,22 +189,10 @@ void Content::onFilesDropped (const juce::StringArray& files)
     {
         if (processor.loadFile (juce::File (path)))
         {
-            refreshWaveform();
+            refreshOverview();
             repaintAll();
             return;
         }
     }
-}
-
-void Content::onAudioFileChosen (const juce::FileChooser& chooser)
-{
-    // A cancel leaves everything as it was; a chosen file refreshes the overview whether or
-    // not it loaded.
-    const auto file = chooser.getResult();
-    if (! file.existsAsFile())
-        return;
-    processor.loadFile (file);
-    refreshWaveform();
-    repaintAll();
 }
 } // namespace plui

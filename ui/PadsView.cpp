@@ -14,7 +14,7 @@ constexpr const char* padNoteNames[pl::maxSteps] = { "C3",  "C#3", "D3",  "D#3",
                                                      "G#3", "A3",  "A#3", "B3",  "C4", "C#4", "D4",  "D#4" };
 
 // A meter above this still glows; the decay never quite reaches zero.
-constexpr float hotMeter = LiveValues::hotMeter;
+constexpr float hotMeter = ScreenValues::hotMeter;
 
 // What a pad does besides playing its chop, in the order a player reads it: stutter,
 // tape stop, transposition. The trailing blank stays, as each part ends with one.
@@ -78,12 +78,12 @@ void paintPad (juce::Graphics& g, const Content& content, const pl::Model& model
 }
 } // namespace
 
-// The pads glow with their meters and are all live; the caption (well below the last row)
-// and the pills' faces are fixed.
+// The pads glow with their meters, so all of them change; the caption (well below the last
+// row) and the pills' faces are fixed.
 void Content::paintPadsView (juce::Graphics& g, const pl::Model& model, Layer layer)
 {
-    const bool fixed = drawsFixed (layer), live = drawsLive (layer);
-    if (live)
+    const bool fixed = drawsFixed (layer), changing = drawsChanging (layer);
+    if (changing)
     {
         paintSectionTitle (g, 328.0f, 108.0f, utf8 ("SAMPLER · ") + juce::String ((int) model.numSteps) + " PADS");
         drawChip (g, { 920.0f, 106.0f, 78.0f, 18.0f },
@@ -108,19 +108,19 @@ void Content::paintPadsView (juce::Graphics& g, const pl::Model& model, Layer la
     {
         const Rect area (376.0f + 104.0f * (float) j, 614.0f, 98.0f, 34.0f);
         drawPill (g, area, modeTexts[j], (int) model.padMode == j, accentRed, true, 11.0f, layer);
-        if (live)
+        if (changing)
             addHitZone (area, [this, j] (const juce::MouseEvent&)
                         { edit ([j] (pl::Model& m) { m.padMode = (PadMode) j; }); });
     }
 
-    const Rect velocity (856.0f, 614.0f, 128.0f, 34.0f), choke (990.0f, 614.0f, 122.0f, 34.0f);
-    drawPill (g, velocity, utf8 ("Fuerza → Vol"), model.velocity, accentRed, true, 11.0f, layer);
-    drawPill (g, choke, "Choke (mono)", model.choke, accentRed, true, 11.0f, layer);
-    if (! live)
+    const Rect velocityPill (856.0f, 614.0f, 128.0f, 34.0f), chokePill (990.0f, 614.0f, 122.0f, 34.0f);
+    drawPill (g, velocityPill, utf8 ("Fuerza → Vol"), model.velocity, accentRed, true, 11.0f, layer);
+    drawPill (g, chokePill, "Choke (mono)", model.choke, accentRed, true, 11.0f, layer);
+    if (! changing)
         return;
-    addHitZone (velocity,
+    addHitZone (velocityPill,
                 [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.velocity = ! m.velocity; }); });
-    addHitZone (choke, [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.choke = ! m.choke; }); });
+    addHitZone (chokePill, [this] (const juce::MouseEvent&) { edit ([] (pl::Model& m) { m.choke = ! m.choke; }); });
 
     // Until a first loop is captured a live source has nothing to play: say how to get one.
     if (model.live && ! published.captured)

@@ -122,7 +122,7 @@ void drawPill (juce::Graphics& g, juce::Rectangle<float> area, const juce::Strin
         g.fillRoundedRectangle (area, 9.0f);
     }
     // A pill the clip leaves out costs no outline stroke.
-    if (! drawsLive (layer) || ! clipMayShow (g, area.expanded (4.0f)))
+    if (! drawsChanging (layer) || ! clipMayShow (g, area.expanded (4.0f)))
         return;
     g.setColour (selected ? accent.withAlpha ((juce::uint8) 0x73) : pillOutline);
     g.drawRoundedRectangle (area.reduced (0.5f), 9.0f, 1.0f);

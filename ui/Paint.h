@@ -33,19 +33,20 @@ inline const juce::Colour pillOutline { 0xff363a42 };  // unselected pill or swi
 inline const juce::Colour plateOutline { 0xff3a3e47 }; // cold plate, idle pads
 
 // What a painter draws: everything; only what never changes from one frame to the next (the
-// fixed layer, painted once into a picture); or only the rest, drawn over that picture.
+// fixed layer, painted once into a picture); or only what may change (the changing layer),
+// drawn over that picture.
 enum class Layer
 {
     all,
     fixed,
-    live
+    changing
 };
 
 inline bool drawsFixed (Layer layer)
 {
-    return layer != Layer::live;
+    return layer != Layer::changing;
 }
-inline bool drawsLive (Layer layer)
+inline bool drawsChanging (Layer layer)
 {
     return layer != Layer::fixed;
 }
@@ -79,7 +80,7 @@ void drawScrew (juce::Graphics& g, float cx, float cy);                         
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> area);                                  // [message thread]
 void drawDisplay (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);              // [message thread]
 void drawLed (juce::Graphics& g, float cx, float cy, bool on, juce::Colour colour, float radius); // [message thread]
-// A pill's face is the same whatever it shows: the fixed layer has it, the live one the rest.
+// A pill's face is the same whatever it shows: the fixed layer has it, the changing one the rest.
 void drawPill (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, bool selected,
                juce::Colour accent, bool withLed, float textHeight, Layer layer = Layer::all); // [message thread]
 void drawChip (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text,

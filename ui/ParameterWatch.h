@@ -8,7 +8,8 @@ namespace plui
 {
 // Notes that a parameter changed, from whatever thread changed it (host automation arrives
 // on the audio thread), so the panel's timer can repaint its knob: the listener only sets
-// an atomic flag, and takes no lock and allocates nothing.
+// an atomic flag, and takes no lock and allocates nothing. Header only: there is no
+// ParameterWatch.cpp.
 class ParameterWatch : private juce::AudioProcessorParameter::Listener
 {
 public:

@@ -59,6 +59,44 @@ void buttonFace (juce::Graphics& g, juce::Rectangle<float> area)
     g.setGradientFill ({ pillTop, area.getX(), area.getY(), pillBottom, area.getX(), area.getBottom(), false });
     g.fillRoundedRectangle (area, 9.0f);
 }
+
+// The chips over the ring and its dark disc.
+void paintDisc (juce::Graphics& g)
+{
+    // Always shown: they explain the two bar colours.
+    drawChip (g, { 990.0f, 106.0f, 74.0f, 18.0f }, utf8 ("● ADELANTE"), accentRed);
+    drawChip (g, { 1070.0f, 106.0f, 60.0f, 18.0f }, utf8 ("◄ REVERSA"), accentCyan);
+
+    const juce::Rectangle<float> disc (442.0f, 118.0f, 556.0f, 556.0f);
+    g.setColour (juce::Colour (0xff0c0d10));
+    g.fillEllipse (disc);
+    g.setColour (juce::Colour (0xff2c3038));
+    g.drawEllipse (disc, 2.0f);
+}
+
+// The chop number near the rim and the step's tag near the hub.
+void paintSegmentTexts (juce::Graphics& g, const pl::Step& step, int numSteps, float middle)
+{
+    // The stored chop, not the clamped one: a leftover chop shows what it really is.
+    const auto numberColour = step.mute ? textGrey : (step.reverse ? juce::Colour (0xff7eefff) : textWhite);
+    drawText (g, juce::String (step.chop + 1), boxAround (onRing (chopRadius, middle), 32.0f, 18.0f),
+              numSteps > 12 ? 14.0f : 16.0f, 2, numberColour, juce::Justification::centred, 0.0f);
+
+    const auto tag = stepTag (step);
+    if (tag.isNotEmpty())
+        drawText (g, tag, boxAround (onRing (tagRadius, middle), 44.0f, 14.0f), 9.0f, 2, accentOrange,
+                  juce::Justification::centred, 0.0f);
+}
+
+// The raised hub in the ring's middle; the MIX knob sits on it.
+void paintHub (juce::Graphics& g)
+{
+    const juce::Rectangle<float> hub (582.0f, 258.0f, 276.0f, 276.0f);
+    g.setGradientFill ({ juce::Colour (0xff3a3e46), 680.0f, 346.0f, juce::Colour (0xff121418), 840.0f, 516.0f, true });
+    g.fillEllipse (hub);
+    g.setColour (juce::Colours::black);
+    g.drawEllipse (hub, 2.0f);
+}
 } // namespace
 
 // Fixed: the chips, the disc, the hub, the captions, the bank buttons' faces and the shortcut
@@ -66,127 +104,119 @@ void buttonFace (juce::Graphics& g, juce::Rectangle<float> area)
 // the segments (from 149) and the needle (from 144), so both stay fixed.
 void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer layer)
 {
-    const bool fixed = drawsFixed (layer), live = drawsLive (layer);
-    const int n = juce::jmin ((int) model.numSteps, pl::maxSteps);
-    const auto& bank = model.playingBank();
-    const int selected = model.selectedStep;
-    const int current = published.step;
-    const float phase = published.phase;
-
-    if (live)
+    const bool fixed = drawsFixed (layer), changing = drawsChanging (layer);
+    if (changing)
         paintSectionTitle (g, 328.0f, 108.0f, utf8 ("TAMBOR · ") + juce::String ((int) model.numSteps) + " SHOTS");
-
     if (fixed)
+        paintDisc (g);
+    if (changing)
     {
-        // Always shown: they explain the two bar colours.
-        drawChip (g, { 990.0f, 106.0f, 74.0f, 18.0f }, utf8 ("● ADELANTE"), accentRed);
-        drawChip (g, { 1070.0f, 106.0f, 60.0f, 18.0f }, utf8 ("◄ REVERSA"), accentCyan);
-
-        const juce::Rectangle<float> disc (442.0f, 118.0f, 556.0f, 556.0f);
-        g.setColour (juce::Colour (0xff0c0d10));
-        g.fillEllipse (disc);
-        g.setColour (juce::Colour (0xff2c3038));
-        g.drawEllipse (disc, 2.0f);
+        paintRingSegments (g, model);
+        paintNeedle (g);
     }
+    if (fixed)
+        paintHub (g);
+    if (changing && model.live && ! published.captured)
+        drawText (g, "Dale PLAY: captura 1 vuelta", { 610.0f, 488.0f, 220.0f, 14.0f }, 9.5f, 1, accentOrange,
+                  juce::Justification::centred, 0.0f);
+    if (fixed)
+        drawText (g, utf8 ("VARIACIÓN"), { 328.0f, 628.0f, 120.0f, 12.0f }, 9.0f, 1, textGrey,
+                  juce::Justification::centredLeft, 2.0f);
+    paintBankButtons (g, model, fixed, changing);
+    paintShortcuts (g, fixed, changing);
+}
 
-    const int bars = std::max (4, 144 / std::max (8, n));
-    const float peakMax = peaks.empty() ? 0.0001f : std::max (0.0001f, *std::max_element (peaks.begin(), peaks.end()));
-    const int peakCount = (int) peaks.size();
+// The segments, their bars, numbers, tags and LEDs all change; a repaint of a few of them
+// (the playing step moved) leaves the others undrawn.
+void Content::paintRingSegments (juce::Graphics& g, const pl::Model& model)
+{
+    const int numSteps = juce::jmin ((int) model.numSteps, pl::maxSteps);
+    const auto& bank = model.playingBank();
+    RingBars bars;
+    bars.count = std::max (4, 144 / std::max (8, numSteps));
+    bars.peakMax = peaks.empty() ? 0.0001f : std::max (0.0001f, *std::max_element (peaks.begin(), peaks.end()));
 
-    // The segments, their bars, numbers, tags and LEDs are all live; a repaint of a few of
-    // them (the playing step moved) leaves the others undrawn.
-    for (int i = 0; live && i < n; ++i)
+    for (int i = 0; i < numSteps; ++i)
     {
-        const auto area = segmentArea (i, n).toFloat();
+        const auto area = segmentArea (i, numSteps).toFloat();
         if (! clipMayShow (g, area))
             continue;
         const ClipToRows rows (g, area, (float) designWidth);
         const auto& step = bank[(size_t) i];
-        const bool isSelected = i == selected;
-        const bool playing = i == current;
-        const float span = juce::MathConstants<float>::twoPi / (float) n;
-        const float a0 = (float) i * span + segmentGap;
-        const float a1 = (float) (i + 1) * span - segmentGap;
-        const float middle = (a0 + a1) / 2.0f;
+        const bool isSelected = i == model.selectedStep;
+        const bool isPlaying = i == published.playingStep;
+        const float span = juce::MathConstants<float>::twoPi / (float) numSteps;
+        const SegmentAngles angles { (float) i * span + segmentGap, (float) (i + 1) * span - segmentGap };
 
-        const auto& sector = sectors.sector (i, n, g);
-        g.setColour (juce::Colour (isSelected ? 0xff2a1a1eu : (playing ? 0xff26292fu : 0xff191b20u)));
+        // The segment's face and outline: red for the selected step, lighter for the playing one.
+        const auto& sector = sectors.sector (i, numSteps, g);
+        g.setColour (juce::Colour (isSelected ? 0xff2a1a1eu : (isPlaying ? 0xff26292fu : 0xff191b20u)));
         g.fillPath (sector.shape);
         g.setColour (isSelected ? hotRed : panelOutline);
         g.fillPath (isSelected ? sector.thickOutline : sector.thinOutline);
 
-        // The chop's stretch of the overview; chop n (one past the ring) is allowed on
-        // purpose, so a chop left over from a longer pattern reads as "no audio here".
-        const int chop = juce::jlimit (0, n, (int) step.chop);
-        const float s = chopStart (chop), e = chopEnd (chop);
-        const bool withAudio = peakCount > 0 && e > s;
-        const auto barColour = (step.reverse ? accentCyan : accentRed)
-                                   .withAlpha (step.mute ? 0.18f : ((playing || isSelected) ? 1.0f : 0.72f));
-        g.setColour (barColour);
-        for (int b = 0; b < bars; ++b)
-        {
-            const float t = (float) b / (float) bars;
-            const float angle = a0 + (0.12f + 0.76f * t) * (a1 - a0);
-            const float u = step.reverse ? 1.0f - t : t;
-            float level;
-            if (withAudio)
-            {
-                const int k = juce::jlimit (0, peakCount - 1, (int) ((s + (e - s) * u) * (float) peakCount));
-                level = peaks[(size_t) k] / peakMax;
-            }
-            else
-            {
-                level = std::exp (-3.2f * u) + 0.12f;
-            }
-            const float length = std::max (3.0f, 46.0f * std::sqrt (std::min (level, 1.0f)));
-            const juce::Line<float> bar (onRing (barRadius - length / 2.0f, angle),
-                                         onRing (barRadius + length / 2.0f, angle));
-            if (clipMayShow (g, juce::Rectangle<float> (bar.getStart(), bar.getEnd()).expanded (3.0f)))
-                g.drawLine (bar, 3.0f);
-        }
-
-        // The stored chop, not the clamped one: a leftover chop shows what it really is.
-        const auto numberColour = step.mute ? textGrey : (step.reverse ? juce::Colour (0xff7eefff) : textWhite);
-        drawText (g, juce::String (step.chop + 1), boxAround (onRing (chopRadius, middle), 32.0f, 18.0f),
-                  n > 12 ? 14.0f : 16.0f, 2, numberColour, juce::Justification::centred, 0.0f);
-
-        const auto tag = stepTag (step);
-        if (tag.isNotEmpty())
-            drawText (g, tag, boxAround (onRing (tagRadius, middle), 44.0f, 14.0f), 9.0f, 2, accentOrange,
-                      juce::Justification::centred, 0.0f);
-
-        const auto led = onRing (ledRadius, middle);
+        paintSegmentBars (g, step, numSteps, angles, isPlaying || isSelected, bars);
+        paintSegmentTexts (g, step, numSteps, angles.middle());
+        // Past the rim, an LED lit while the step plays.
+        const auto led = onRing (ledRadius, angles.middle());
         if (clipMayShow (g, boxAround (led, 18.0f, 18.0f)))
-            drawLed (g, led.x, led.y, playing, accentRed, 3.2f);
+            drawLed (g, led.x, led.y, isPlaying, accentRed, 3.2f);
     }
+}
 
-    if (current >= 0 && live && clipMayShow (g, needleArea (phase).toFloat()))
+// The chop's stretch of the overview as bars across the segment, their length the peaks';
+// without audio, a decay that says "a hit".
+void Content::paintSegmentBars (juce::Graphics& g, const pl::Step& step, int numSteps, SegmentAngles angles,
+                                bool highlighted, RingBars bars)
+{
+    // Chop numSteps (one past the ring) is allowed on purpose, so a chop left over from a
+    // longer pattern reads as "no audio here".
+    const int chop = juce::jlimit (0, numSteps, (int) step.chop);
+    const float from = chopStart (chop), to = chopEnd (chop);
+    const int peakCount = (int) peaks.size();
+    const bool withAudio = peakCount > 0 && to > from;
+    const auto barColour =
+        (step.reverse ? accentCyan : accentRed).withAlpha (step.mute ? 0.18f : (highlighted ? 1.0f : 0.72f));
+    g.setColour (barColour);
+    for (int b = 0; b < bars.count; ++b)
     {
-        const ClipToRows rows (g, needleArea (phase).toFloat(), (float) designWidth);
-        const float angle = phase * juce::MathConstants<float>::twoPi;
-        g.setColour (juce::Colour (0xd9ffffff));
-        g.drawLine ({ onRing (144.0f, angle), onRing (282.0f, angle) }, 2.0f);
+        // How far along the segment the bar stands, and how far through the chop it reads.
+        const float along = (float) b / (float) bars.count;
+        const float angle = angles.start + (0.12f + 0.76f * along) * (angles.end - angles.start);
+        const float throughChop = step.reverse ? 1.0f - along : along;
+        float level;
+        if (withAudio)
+        {
+            const int column =
+                juce::jlimit (0, peakCount - 1, (int) ((from + (to - from) * throughChop) * (float) peakCount));
+            level = peaks[(size_t) column] / bars.peakMax;
+        }
+        else
+        {
+            level = std::exp (-3.2f * throughChop) + 0.12f;
+        }
+        const float length = std::max (3.0f, 46.0f * std::sqrt (std::min (level, 1.0f)));
+        const juce::Line<float> bar (onRing (barRadius - length / 2.0f, angle),
+                                     onRing (barRadius + length / 2.0f, angle));
+        if (clipMayShow (g, juce::Rectangle<float> (bar.getStart(), bar.getEnd()).expanded (3.0f)))
+            g.drawLine (bar, 3.0f);
     }
+}
 
-    if (fixed)
-    {
-        // The MIX knob sits on this disc.
-        const juce::Rectangle<float> hub (582.0f, 258.0f, 276.0f, 276.0f);
-        g.setGradientFill (
-            { juce::Colour (0xff3a3e46), 680.0f, 346.0f, juce::Colour (0xff121418), 840.0f, 516.0f, true });
-        g.fillEllipse (hub);
-        g.setColour (juce::Colours::black);
-        g.drawEllipse (hub, 2.0f);
-    }
+void Content::paintNeedle (juce::Graphics& g)
+{
+    const float phase = published.phase;
+    if (published.playingStep < 0 || ! clipMayShow (g, needleArea (phase).toFloat()))
+        return;
+    const ClipToRows rows (g, needleArea (phase).toFloat(), (float) designWidth);
+    const float angle = phase * juce::MathConstants<float>::twoPi;
+    g.setColour (juce::Colour (0xd9ffffff));
+    g.drawLine ({ onRing (144.0f, angle), onRing (282.0f, angle) }, 2.0f);
+}
 
-    if (live && model.live && ! published.captured)
-        drawText (g, "Dale PLAY: captura 1 vuelta", { 610.0f, 488.0f, 220.0f, 14.0f }, 9.5f, 1, accentOrange,
-                  juce::Justification::centred, 0.0f);
-
-    if (fixed)
-        drawText (g, utf8 ("VARIACIÓN"), { 328.0f, 628.0f, 120.0f, 12.0f }, 9.0f, 1, textGrey,
-                  juce::Justification::centredLeft, 2.0f);
-
+// Bank A to D; the faces are fixed, the outline, letter and glow of the current bank change.
+void Content::paintBankButtons (juce::Graphics& g, const pl::Model& model, bool fixed, bool changing)
+{
     for (int i = 0; i < pl::numBanks; ++i)
     {
         const float x = 328.0f + 44.0f * (float) i;
@@ -195,7 +225,7 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
         const juce::Rectangle<float> edge (x + 0.5f, buttonTop + 0.5f, 37.0f, 33.0f);
         if (fixed)
             buttonFace (g, face);
-        if (! live)
+        if (! changing)
             continue;
         addHitZone (face, [this, i] (const juce::MouseEvent&) { edit ([i] (pl::Model& m) { m.currentBank = i; }); });
         if (! clipMayShow (g, face.expanded (2.0f)))
@@ -211,7 +241,11 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
             g.drawRoundedRectangle (edge, 9.0f, 1.2f);
         }
     }
+}
 
+// The bank operations, all fixed; only their click zones come with the changing layer.
+void Content::paintShortcuts (juce::Graphics& g, bool fixed, bool changing)
+{
     if (fixed)
     {
         auto shortcutsFont = kelv::SharedGfx::font (9.0f, 1);
@@ -245,37 +279,37 @@ void Content::paintDrumView (juce::Graphics& g, const pl::Model& model, Layer la
             drawText (g, shortcut.label, { x + 11.0f, buttonTop, w - 15.0f, buttonHeight }, 11.0f, 1, textDim,
                       juce::Justification::centred, 0.0f);
         }
-        if (! live)
+        if (! changing)
             continue;
         const int op = shortcut.operation;
         addHitZone (face, [this, op] (const juce::MouseEvent&) { processor.stepOperation (op); });
     }
 }
 
-const Content::RingSectors::Sector& Content::RingSectors::sector (int i, int n, juce::Graphics& g)
+const Content::RingSectors::Sector& Content::RingSectors::sector (int step, int numSteps, juce::Graphics& g)
 {
     // What Graphics::strokePath strokes, with the accuracy it takes from the device scale.
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (n != steps || scale != pixelScale)
+    if (numSteps != steps || scale != pixelScale)
     {
-        steps = n;
+        steps = numSteps;
         pixelScale = scale;
-        const float span = juce::MathConstants<float>::twoPi / (float) n;
-        for (int k = 0; k < n; ++k)
+        const float span = juce::MathConstants<float>::twoPi / (float) numSteps;
+        for (int k = 0; k < numSteps; ++k)
         {
             const float a0 = (float) k * span + segmentGap, a1 = (float) (k + 1) * span - segmentGap;
-            auto& s = made[(size_t) k];
-            s.shape.clear();
-            s.shape.addCentredArc (centreX, centreY, outerRadius, outerRadius, 0.0f, a0, a1, true);
-            s.shape.lineTo (onRing (innerRadius, a1));
-            s.shape.addCentredArc (centreX, centreY, innerRadius, innerRadius, 0.0f, a1, a0, false);
-            s.shape.closeSubPath();
+            auto& built = made[(size_t) k];
+            built.shape.clear();
+            built.shape.addCentredArc (centreX, centreY, outerRadius, outerRadius, 0.0f, a0, a1, true);
+            built.shape.lineTo (onRing (innerRadius, a1));
+            built.shape.addCentredArc (centreX, centreY, innerRadius, innerRadius, 0.0f, a1, a0, false);
+            built.shape.closeSubPath();
             for (const bool thick : { false, true })
                 juce::PathStrokeType (thick ? 2.0f : 1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-                    .createStrokedPath (thick ? s.thickOutline : s.thinOutline, s.shape, {}, scale);
+                    .createStrokedPath (thick ? built.thickOutline : built.thinOutline, built.shape, {}, scale);
         }
     }
-    return made[(size_t) i];
+    return made[(size_t) step];
 }
 
 juce::Rectangle<int> Content::needleArea (float phase)

@@ -223,7 +223,7 @@ TEST (FixedLayer, PaintedAgainOnlyForAnotherScalePhaseModeOrLogo)
         content.paintEntireComponent (g, false);
         EXPECT_EQ (content.fixedLayer.timesPainted(), move.painted) << move.by.toString();
 
-        // Only fixed parts here: the wordmark and the export tiles (live parts are rasterised
+        // Only fixed parts here: the wordmark and the export tiles (changing parts are rasterised
         // a little differently at another distance from the origin).
         if (move.by == move.by.toInt().toFloat())
             for (const auto area :
@@ -233,7 +233,7 @@ TEST (FixedLayer, PaintedAgainOnlyForAnotherScalePhaseModeOrLogo)
     }
 }
 
-TEST (FixedLayer, AFrameCopiesThePictureAndDrawsOnlyTheLiveParts)
+TEST (FixedLayer, AFrameCopiesThePictureAndDrawsOnlyTheChangingParts)
 {
     PanelRig rig;
     const auto frame = record (1440, 900, [&] (juce::Graphics& g) { rig.content->paintEntireComponent (g, false); });
@@ -245,8 +245,8 @@ TEST (FixedLayer, AFrameCopiesThePictureAndDrawsOnlyTheLiveParts)
     const auto text = frame.renderer->text();
     for (const char* fixed : { "PLIMO", "CORTE", "ATAJOS", "ESTILO", "ARRASTRAALDAW", "VARIACI" })
         EXPECT_FALSE (text.contains (fixed)) << fixed;
-    for (const char* live : { "120.00", "EFECTO", "TAMBOR", "PASO01", "1/16" })
-        EXPECT_TRUE (text.contains (juce::String::fromUTF8 (live))) << live;
+    for (const char* changing : { "120.00", "EFECTO", "TAMBOR", "PASO01", "1/16" })
+        EXPECT_TRUE (text.contains (juce::String::fromUTF8 (changing))) << changing;
     for (const auto& f : frame.fills())
         EXPECT_FALSE (f.isGradient() && f.bounds.getWidth() >= 270.0f)
             << "a panel's face or the header strip drawn again";

@@ -255,7 +255,7 @@ TEST (Frame, AFreshPanelHasNoOverviewAndALoadedFileGivesOne)
         writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     }
     ASSERT_TRUE (rig.processor->loadFile (file));
-    rig.content->refreshWaveform();
+    rig.content->refreshOverview();
     EXPECT_EQ (rig.content->peaks.size(), 700u);
     EXPECT_EQ ((int) rig.content->chopMarkers.size(), rig.model().numSteps);
     file.deleteFile();

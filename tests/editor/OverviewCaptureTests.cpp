@@ -109,7 +109,7 @@ Render render (bool withPanel, bool realTime, int loops)
         });
     while (panel != nullptr && ! done.load())
     {
-        panel->refreshWaveform();
+        panel->refreshOverview();
         ++r.refreshes;
     }
     audio.join();
@@ -118,7 +118,7 @@ Render render (bool withPanel, bool realTime, int loops)
 
     if (panel != nullptr)
     {
-        panel->refreshWaveform();
+        panel->refreshOverview();
         r.peaks = panel->peaks;
         r.markers = panel->chopMarkers;
         const auto& source = p.capture.source;

@@ -269,7 +269,7 @@ TEST (PadsView, BarsShowEachChopReversedOrMuted)
     const auto barsOf = [&] (const Edit& edit, int pad, juce::Colour& colour)
     {
         setUp (*rig.processor, edit);
-        rig.content->refreshWaveform();
+        rig.content->refreshOverview();
         const auto r = rig.paint();
         std::vector<juce::Rectangle<float>> bars;
         for (const auto& f : r.fills())

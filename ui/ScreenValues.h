@@ -9,17 +9,17 @@ namespace plui
 // panel's refresh takes each kind at the ticks at which its areas may change, and every
 // paint until the next refresh draws those very values, so the refresh knows what the
 // screen shows and repaints only what a new value changes. [message thread]
-struct LiveValues
+struct ScreenValues
 {
     // Taken at every tick: the needle, the playing step, the pads' glow, the sounding chop.
-    int step = -1;                 // the step playing, -1 none (and no needle)
+    int playingStep = -1;          // the step playing, -1 none (and no needle)
     float phase = 0.0f;            // the loop phase in whole needle steps
     int lastPad = -1;              // the pad started last, -1 none
     float meters[pl::maxSteps] {}; // 0 for a pad that does not glow, else its glow in whole 1/255
 
     // Taken at the readout ticks: the header's tempo and key.
     float bpm = 120.0f;
-    bool playing = false;
+    bool hostPlaying = false;
     PublishedValues::DetectedKey headerKey;
 
     // Taken at full refreshes: the capture hints, the detail panel's key and tuning.
