@@ -62,8 +62,11 @@ set_target_properties(plimo_juce PROPERTIES POSITION_INDEPENDENT_CODE ON
 
 # The JUCE headers and settings without the module code: what our libraries compile
 # against. Whoever links them brings the module code (plimo_juce, or a deliverable).
+# System includes, so that our warning set (cmake/PlimoWarnings.cmake) stops at JUCE's
+# headers and at the code of theirs that our calls instantiate. A folder that a JUCE
+# target also gives a deliverable as a plain include is still a system one there.
 add_library(plimo_juce_headers INTERFACE)
-target_include_directories(plimo_juce_headers INTERFACE $<TARGET_PROPERTY:plimo_juce,INCLUDE_DIRECTORIES>)
+target_include_directories(plimo_juce_headers SYSTEM INTERFACE $<TARGET_PROPERTY:plimo_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions(plimo_juce_headers INTERFACE $<TARGET_PROPERTY:plimo_juce,COMPILE_DEFINITIONS>)
 target_compile_features(plimo_juce_headers INTERFACE cxx_std_17)
 target_link_libraries(plimo_juce INTERFACE plimo_juce_headers)

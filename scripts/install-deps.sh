@@ -10,6 +10,8 @@ packages=(
     # FFTW for JUCE's FFT (linked statically, single precision)
     libfftw3-dev
     clang libclang-rt-14-dev
+    # the layout check of the C++ files (scripts/check-format.sh)
+    clang-format
     xvfb xauth fonts-dejavu-core
     # JACK: headers for the standalone's JACK devices (JUCE loads libjack at run time),
     # and the server the standalone tests run it on

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test through ctest:
-# the Release build (all tests, the VST3 host test, the benchmarks built), then every
-# suite again under AddressSanitizer, and the threaded suites under ThreadSanitizer.
+# Installs what is missing, checks the layout of every C++ file against .clang-format,
+# builds everything and runs every test through ctest: the Release build (all tests, the
+# VST3 host test, the benchmarks built), then every suite again under AddressSanitizer,
+# and the threaded suites under ThreadSanitizer. Every build fails on a compiler warning
+# in our code (PLIMO_WARNINGS_AS_ERRORS, cmake/PlimoWarnings.cmake).
 # Suites are chosen by their ctest labels (see tests/CMakeLists.txt). In each stage the
 # tests labelled serial (paced by the wall clock, or reading real windows back from the
 # shared display) run after the others, one at a time with nothing alongside.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bash "$ROOT/scripts/install-deps.sh"
+
+echo "== Layout of the C++ files"
+bash "$ROOT/scripts/check-format.sh"
 
 export HOME_BACKUP="${HOME:-}"
 export HOME="$(mktemp -d /tmp/plimo-ci-home-XXXXXX)"   # user folder and JUCE settings

@@ -93,7 +93,9 @@ TEST (Commands, AnEditThatFailsChangesNothing)
         EXPECT_EQ (p.model().seed, 8);
         EXPECT_EQ (p.edits.undoStack.size(), std::min<size_t> (60, undoBefore.size() + (c.withUndo ? 1 : 0)));
         if (c.withUndo)
+        {
             EXPECT_EQ (p.edits.undoStack.back(), before);
+        }
     }
 }
 

@@ -111,8 +111,10 @@ TEST (FileReading, FilesOfSeveralBlocksArriveWholeAndTamed)
                 EXPECT_EQ (read.getReadPointer (ch)[n + i], 0.0f) << c.name << " channel " << ch;
 
             if (isFloat && from == 0)
+            {
                 for (const auto& b : bad)
                     EXPECT_EQ (read.getSample (ch, b.at), b.tamed) << c.name << " channel " << ch << " at " << b.at;
+            }
         }
     }
 }

@@ -133,7 +133,9 @@ TEST (ProcessBlock, NonFiniteParameterValuesKeepTheOutputFinite)
     // Voices still end: their length is finite.
     for (auto& v : p.pads.padVoices)
         if (v.active)
+        {
             EXPECT_TRUE (std::isfinite (v.rate));
+        }
 
     // Valid values again: the output follows them.
     for (const char* id : { "mix", "salida", "espacio", "fade", "afinar" })

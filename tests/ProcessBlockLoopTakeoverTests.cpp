@@ -133,9 +133,13 @@ TEST (ProcessBlock, FreezeHoldsThePassAndResumesIt)
                     break;
             }
             if (a.expectedGeneration >= 0)
+            {
                 EXPECT_EQ (p.capture.captureGeneration, a.expectedGeneration) << c.name << ", action " << step;
+            }
             if (a.expectedWritten >= 0)
+            {
                 EXPECT_EQ (p.capture.captureWritten, a.expectedWritten) << c.name << ", action " << step;
+            }
             ++step;
         }
         ASSERT_EQ (p.capture.captureGeneration, 1) << c.name;

@@ -111,7 +111,9 @@ TEST (ProcessBlock, StoredVolumesAboveTheKnobPlayAsItsTop)
                 // ...but played no louder than a +6 dB step or pad.
                 EXPECT_LE (peakOf (out), topPeak);
                 if (v.restoredAs > 6.0f)
+                {
                     EXPECT_EQ (out, atTop);
+                }
             }
         }
     }

@@ -105,7 +105,9 @@ TEST (RenderPace, AFastBounceMayWaitByWhatItIsAhead)
         EXPECT_LE (allowance, std::max (0.0, ahead)) << k;
         EXPECT_LE (allowance, RenderPace::maxWait) << k;
         if (ahead > 0.3)
+        {
             EXPECT_GT (allowance, 0.0) << k;
+        }
         largest = std::max (largest, allowance);
         host.wall += host.blockSeconds() / 100.0;
     }

@@ -191,6 +191,8 @@ TEST (DetailPanel, ZonesInRegistrationOrder)
         for (size_t i = 0; i < expected.size(); ++i)
             EXPECT_EQ (zones[first + i].area, expected[i]) << i;
         if (padsMode && first > 0)
+        {
             EXPECT_NE (zones[first - 1].area, sequencer[1]);
+        }
     }
 }

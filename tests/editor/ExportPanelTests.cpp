@@ -161,7 +161,9 @@ TEST (ExportPanel, Texts)
         for (const auto& g : glyphs)
             EXPECT_EQ (g.colour(), c.colour);
         if (c.area == well)
+        {
             EXPECT_TRUE (barsOf (r).empty());
+        }
     }
 }
 
@@ -212,7 +214,9 @@ TEST (ExportPanel, MarkersSixteenEqualChops)
             EXPECT_EQ (label[0].colour().getARGB(), 0xffa5444du);
             EXPECT_FLOAT_EQ (label[0].height, 8.0f);
             if (j > 0)
+            {
                 EXPECT_NEAR (label[0].baseline.x - previousLabel, 37.625f, 1.0e-3f);
+            }
             previousLabel = label[0].baseline.x;
         }
     }
@@ -258,11 +262,15 @@ TEST (ExportPanel, SoundingChopIsLit)
             const bool lit = chopOfBar (i) == c.lit;
             litBars += lit ? 1 : 0;
             if (! isMarkerColumn (48 + i))
+            {
                 EXPECT_EQ (pixelAt (r.image, 48 + i, 802), lit ? plui::accentCoral : barDim) << i;
+            }
         }
         EXPECT_EQ (litBars > 0, c.lit >= 0);
         if (c.lit == 15)
+        {
             EXPECT_EQ (pixelAt (r.image, 648, 802), plui::accentCoral);
+        }
     }
 }
 

@@ -226,10 +226,12 @@ TEST (FixedLayer, PaintedAgainOnlyForAnotherScalePhaseModeOrLogo)
         // Only fixed parts here: the wordmark and the export tiles (changing parts are rasterised
         // a little differently at another distance from the origin).
         if (move.by == move.by.toInt().toFloat())
+        {
             for (const auto area :
                  { juce::Rectangle<int> (26, 18, 208, 80), juce::Rectangle<int> (1464, 962, 351, 125) })
                 EXPECT_TRUE (imagesNear (moved.getClippedImage (area + move.by.toInt()), still.getClippedImage (area)))
                     << area.toString();
+        }
     }
 }
 

@@ -64,7 +64,9 @@ TEST (Header, DefaultTextsColoursAndSizes)
     for (const char* symbol : { "◂", "▸", "▾", "◎", "↶" })
         for (auto& g : r.glyphs())
             if (g.codePoint == utf8 (symbol)[0])
+            {
                 EXPECT_EQ (g.typefaceName, "DejaVu Sans") << symbol;
+            }
 }
 
 TEST (Header, WordmarkRunsAndTheirGradients)

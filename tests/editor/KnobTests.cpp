@@ -178,7 +178,9 @@ TEST (Knob, ThePanelsTwelveKnobs)
     EXPECT_FALSE (rig.content->mixKnob->isVisible());
     for (size_t i = 0; i < 12; ++i)
         if (i != 7)
+        {
             EXPECT_TRUE (knobs[i]->isVisible()) << knobs[i]->label;
+        }
 }
 
 TEST (Knob, ParameterKnobsAreHostGesturesAndFollowAutomation)

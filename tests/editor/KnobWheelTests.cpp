@@ -85,6 +85,8 @@ TEST (KnobWheel, ANotchMovesASteppedKnobOneStepAndAContinuousOneAtTheWheelsRate)
         wheel (knob, { 45, 30 }, c.deltaY);
         EXPECT_NEAR (setting(), c.expected, c.tolerance);
         if (c.tolerance > 0.0f && c.knob == pan)
+        {
             EXPECT_EQ (setting() > 0.0f, c.expected > 0.0f);
+        }
     }
 }

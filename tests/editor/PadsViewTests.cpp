@@ -393,7 +393,9 @@ TEST (PadsView, RealWindowShowsThePadsPage)
         // The gaps right and below of each pad show the panel.
         const auto x = (int) padArea (i).getRight() + 6, y = (int) padArea (i).getY() + 50;
         if (i % 4 != 3)
+        {
             EXPECT_TRUE (editor_testing::isNear (pixelAt (image, x, y), panelAt (y), 3));
+        }
         EXPECT_TRUE (editor_testing::isNear (pixelAt (image, x - 100, y + 56), panelAt (y + 56), 3));
     }
     // No MIX knob over the pads, no hint with a file, the chip, the lit pills.

@@ -66,9 +66,9 @@ PanelRig::PanelRig (bool standalone)
     auto& seams = content->seams;
     seams.dragFilesOut = [this] (const juce::StringArray& files, juce::Component&) { dragged.push_back (files); };
     seams.reveal = [this] (const juce::File& file) { revealed.push_back (file); };
-    seams.showMenu = [this] (juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+    seams.showMenu = [this] (juce::PopupMenu& menu, const juce::PopupMenu::Options& menuOptions,
                              std::function<void (int)> result) {
-        menus.push_back ({ menu, options.getTargetScreenArea(), std::move (result) });
+        menus.push_back ({ menu, menuOptions.getTargetScreenArea(), std::move (result) });
     };
     seams.launchChooser = [this] (juce::FileChooser&, const juce::String& title, const juce::String& patterns,
                                   int flags, std::function<void (const juce::FileChooser&)> done) {

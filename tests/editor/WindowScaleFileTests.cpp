@@ -90,7 +90,9 @@ WatchedRead readWatched (const juce::File& file, bool isFifo)
     reader.join();
     const auto readAfter = bytesReadSoFar();
     if (readBefore >= 0)
+    {
         EXPECT_LT (readAfter - readBefore, 4096) << "a few dozen bytes at most";
+    }
     return result;
 }
 

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Checks that every C++ source and header of the repository is laid out as its
+# .clang-format says, and names the files that are not (`clang-format -i FILE` lays one
+# out). The files are those git tracks, or outside a git checkout every .cpp and .h file
+# but those of the build folders.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+cd "$ROOT"
+if ! command -v clang-format >/dev/null; then
+    echo "check-format: clang-format is missing (scripts/install-deps.sh installs it)" >&2
+    exit 1
+fi
+# Without it clang-format would quietly lay the files out in its own default style.
+if [ ! -f .clang-format ]; then
+    echo "check-format: $ROOT/.clang-format is missing" >&2
+    exit 1
+fi
+
+if command -v git >/dev/null && [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
+    mapfile -t files < <(git ls-files '*.cpp' '*.h')
+else
+    mapfile -t files < <(find . \( -path './build*' -o -path ./out -o -path ./.git \) -prune -o \
+        -type f \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' | sort)
+fi
+if [ ${#files[@]} -eq 0 ]; then
+    echo "check-format: no C++ files found in $ROOT" >&2
+    exit 1
+fi
+if ! error=$(clang-format --style=file --dump-config "${files[0]}" 2>&1 >/dev/null); then
+    echo "check-format: clang-format cannot read $ROOT/.clang-format:" >&2
+    echo "$error" >&2
+    exit 1
+fi
+
+# Forty files to each clang-format, on every core: the whole tree takes about a second.
+# clang-format names the file, line and column of each place that would change; each
+# batch prints the names of its files that would, in one piece, so that the batches'
+# lines do not mix.
+batch='out=$(clang-format --style=file --dry-run --Werror "$@" 2>&1) && exit 0
+names=$(printf "%s\n" "$out" | sed -n "s/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p" | sort -u)
+if [ -n "$names" ]; then printf "%s\n" "$names"; else printf "%s\n" "$out" | tr "\n" " " | sed "s/^/clang-format failed: /;s/\$/\n/"; fi
+exit 1'
+if report=$(printf '%s\0' "${files[@]}" | xargs -0 -n 40 -P "$JOBS" sh -c "$batch" sh); then
+    echo "All ${#files[@]} C++ files are laid out as .clang-format says."
+    exit 0
+fi
+echo "These files are not laid out as .clang-format says (clang-format -i FILE lays one out):" >&2
+printf '%s\n' "$report" | sort | sed 's/^/  /' >&2
+exit 1
