@@ -270,8 +270,8 @@ void renderRun (SequencerVoice& voice, const Frame& f, const Run& r, float* left
                 int to) noexcept
 {
     const float pan = shaping::safePan (voice.pan);
-    const float targetL = std::sqrt ((1.0f - pan) * 0.5f) * voice.gain * 1.4142f;
-    const float targetR = std::sqrt ((1.0f + pan) * 0.5f) * voice.gain * 1.4142f;
+    const float targetL = shaping::panLeftGain (pan, voice.gain);
+    const float targetR = shaping::panRightGain (pan, voice.gain);
     const auto coefficients = voice.filterLeft.coefficients();
     const bool filterOn = voice.filterOn;
     auto filterL = voice.filterLeft, filterR = voice.filterRight;
