@@ -131,7 +131,7 @@ public:
     int captureGeneration = 0;                  // [audio] number of completed loops
 
     // A completed loop: where it lies and how its pattern was cut when it completed.
-    struct Loop
+    struct CompletedLoop
     {
         int bufferIndex = -1; // -1: none
         int generation = 0;
@@ -141,8 +141,8 @@ public:
         int numSteps = 16;
         int division = 1;
     };
-    Loop pending;          // [audio] completed, waiting for its analysis
-    Loop source;           // [audio] the loop that plays
+    CompletedLoop pending; // [audio] completed, waiting for its analysis
+    CompletedLoop source;  // [audio] the loop that plays
     int boundaryWaits = 0; // [audio] loop boundaries that waited for a pending analysis
     // The source loop's length, and its pattern's beat and step lengths in samples. [audio]
     int capturedLength() const noexcept { return source.length; }

@@ -146,36 +146,38 @@ juce::File PlimoProcessor::exportMidi()
             }
 
             const float bpm = exportTempo (hostBpm.load());
-            const double L = stepBeatsForDivision (m.division);
+            const double stepBeats = stepBeatsForDivision (m.division);
             const double swing = (double) params.swing->load();
-            const int N = juce::jlimit (pl::minSteps, pl::maxSteps, (int) m.numSteps);
+            const int numSteps = juce::jlimit (pl::minSteps, pl::maxSteps, (int) m.numSteps);
             const auto& bank = m.playingBank();
 
-            auto swingOffset = [swing, L] (int k) { return (k & 1) != 0 ? swing * L * 0.5 : 0.0; };
+            auto swingOffset = [swing, stepBeats] (int k) { return (k & 1) != 0 ? swing * stepBeats * 0.5 : 0.0; };
 
             juce::MidiMessageSequence sequence;
             sequence.addEvent (juce::MidiMessage::tempoMetaEvent ((int) (60000000.0 / (double) bpm)), 0.0);
 
-            for (int i = 0; i < N; ++i)
+            // Each step's notes in beats: one per repeat, held for most of it (half of it
+            // with the gate on).
+            for (int i = 0; i < numSteps; ++i)
             {
                 const auto& step = bank[(size_t) i];
                 if (step.mute)
                     continue;
 
-                const double start = i * L + swingOffset (i);
-                const double end = i + 1 < N ? (i + 1) * L + swingOffset (i + 1) : N * L;
+                const double start = i * stepBeats + swingOffset (i);
+                const double end = i + 1 < numSteps ? (i + 1) * stepBeats + swingOffset (i + 1) : numSteps * stepBeats;
                 const int count = step.tapeStop ? 1 : juce::jlimit (1, 8, (int) step.stutter);
-                const double sub = (end - start) / count;
+                const double repeatBeats = (end - start) / count;
                 const auto velocity = (juce::uint8) midiVelocity (step.volume);
                 const int note = (((int) step.chop + pl::padBaseNote) % 128 + 128) % 128;
-                const double f = step.gate ? 0.5 : 0.95;
+                const double heldShare = step.gate ? 0.5 : 0.95;
 
                 for (int j = 0; j < count; ++j)
                 {
-                    const double on = start + j * sub;
+                    const double on = start + j * repeatBeats;
                     sequence.addEvent (juce::MidiMessage::noteOn (1, note, velocity), on * ticksPerQuarter);
                     sequence.addEvent (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0),
-                                       (on + f * sub) * ticksPerQuarter);
+                                       (on + heldShare * repeatBeats) * ticksPerQuarter);
                 }
             }
             sequence.updateMatchedPairs();

@@ -121,7 +121,7 @@ public:
     SnapshotExchange snapshots;                    // [message] publishes, [audio]/[analysis] read
     AnalysisResults analysisResults;               // [analysis] writes, [audio] takes them at loop boundaries
     LoopCapture capture;                           // [audio] writes; readers copy through it
-    PadVoicePool pads;                             // [audio]
+    PadVoicePool padVoices;                        // [audio]
     RenderChain chain;                             // [audio]
     std::atomic<double> sampleRate { 48000.0 };    // written by prepareToPlay only
     std::atomic<int> maxBlockSize { 512 };         // written by prepareToPlay only

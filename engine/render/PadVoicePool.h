@@ -62,7 +62,7 @@ public:
     // the source. [audio thread]
     PadVoice* startVoice (const Block& block, int note, float velocity) noexcept;
 
-    PadVoice padVoices[pl::maxSteps]; // [audio]
+    PadVoice voices[pl::maxSteps]; // [audio]
 
 private:
     void releaseNote (int note, double sampleRate) noexcept;

@@ -191,13 +191,13 @@ void PlimoProcessor::renderSource (const BlockContext& block, const ChopView& so
     }
     else
     {
-        PadVoicePool::Block voices;
-        voices.model = &model;
-        voices.source = &source;
-        voices.sampleRate = block.rate;
-        voices.fadeMs = finiteOr (params.fade->load(), 4.0f);
-        voices.afinar = params.afinar->load();
-        pads.render (voices, hasSource, midi, chain.wetLeftData(), chain.wetRightData(), block.n);
+        PadVoicePool::Block padBlock;
+        padBlock.model = &model;
+        padBlock.source = &source;
+        padBlock.sampleRate = block.rate;
+        padBlock.fadeMs = finiteOr (params.fade->load(), 4.0f);
+        padBlock.afinar = params.afinar->load();
+        padVoices.render (padBlock, hasSource, midi, chain.wetLeftData(), chain.wetRightData(), block.n);
         currentStep.store (-1);
     }
     midi.clear();
