@@ -1,5 +1,6 @@
 #include "analysis/AnalysisWorker.h"
 #include "analysis/Analysis.h"
+#include "analysis/PitchAnalysis.h"
 #include "capture/ChopLayout.h"
 
 #include <new>

@@ -1,4 +1,4 @@
-#include "analysis/Analysis.h"
+#include "analysis/PitchAnalysis.h"
 #include "analysis/AnalysisDetail.h"
 
 #include <algorithm>

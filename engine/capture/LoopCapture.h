@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/Analysis.h"
 #include "analysis/AnalysisResults.h"
+#include "analysis/StopRequest.h"
 #include "analysis/Wakeup.h"
 #include "capture/ChopView.h"
 #include "capture/LoopCopies.h"
@@ -34,6 +34,9 @@
 // and keeps out. The analysis keeps its copy of each loop (copies), and the message
 // thread's readers (the editor's overview, the WAV export) take theirs from there: however
 // often and whenever they read, the capture never loses a pass to them.
+//
+// Defined in LoopCapture.cpp (the audio thread's passes, completions and promotions) and
+// LoopCaptureReaders.cpp (the copies for the other threads and the live chops' mailbox).
 class LoopCapture
 {
 public:

@@ -1,4 +1,4 @@
-// WAV and MIDI export of the current pattern, and the user folder they live in.
+// WAV and MIDI export of the current pattern, into the export folder (files/UserFolder.h).
 #include "files/UserFolder.h"
 #include "processor/PlimoProcessor.h"
 
@@ -127,10 +127,7 @@ juce::File exportOrNothing (Export&& run) noexcept
 //==============================================================================
 juce::File PlimoProcessor::getExportFolder()
 {
-    const auto folder = getUserFolder().getChildFile ("Export");
-    if (! folder.isDirectory())
-        folder.createDirectory();
-    return folder;
+    return getUserExportFolder();
 }
 
 //==============================================================================
