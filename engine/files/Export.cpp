@@ -122,6 +122,104 @@ juce::File exportOrNothing (Export&& run) noexcept
         return {};
     }
 }
+
+// What a WAV export renders, taken as one piece: the model, and the source's chops with
+// their audio, the loaded file's buffer (shared) or a copy of the live loop, so that the
+// render does not depend on the audio thread.
+struct ExportSource
+{
+    pl::Model model;
+    std::shared_ptr<juce::AudioBuffer<float>> sharedFile;
+    juce::AudioBuffer<float> liveCopy;
+    ChopView chops; // its buffer is sharedFile's or liveCopy
+};
+
+// Takes the source of an export from the processor; false when there is none to render
+// (no loop captured or its copy missing, no file loaded, or too short).
+bool takeExportSource (PlimoProcessor& processor, ExportSource& source)
+{
+    {
+        const EditStore::Lock lock (processor.edits.editLock);
+        source.model = processor.edits.model;
+        source.sharedFile = processor.file.fileBuffer;
+        source.chops = processor.file.fileChops;
+    }
+
+    if (source.model.live)
+    {
+        if (! processor.loopCaptured.load() || ! processor.copyCapturedLoop (source.liveCopy, source.chops))
+            return false;
+    }
+    else
+    {
+        if (source.sharedFile == nullptr)
+            return false;
+        source.chops.buffer = source.sharedFile.get();
+    }
+
+    return ! (source.chops.length <= 64 || source.chops.buffer == nullptr);
+}
+
+// The export renders in slices of 512 samples, and a fixed number of slices at a time
+// goes straight to the writer: two loops at 30 BPM and a high rate would not fit in
+// memory at once.
+constexpr int exportSlice = 512;
+constexpr int exportSlicesPerWrite = 32;
+
+// One export's render: the pattern of `total` samples through an offline chain of its own.
+struct ExportRender
+{
+    const ChopView& source;
+    const RenderSettings& settings;
+    double samplesPerBeat;
+    int total;
+    int seed;
+    RenderChain chain {};
+    float espacio = 0.0f, gainDb = 0.0f;
+};
+
+// Renders n samples from `written` on into left and right, which hold silence (the dry
+// part of the mix). The slices keep their places in the two loops (multiples of 512 from
+// the start), so the file does not depend on how many go per write.
+void renderExportBlock (ExportRender& render, float* left, float* right, int written, int n) noexcept
+{
+    for (int offset = 0; offset < n; offset += exportSlice)
+    {
+        const int c = juce::jmin (exportSlice, n - offset);
+        render.chain.renderSequence (render.source, render.settings, (written + offset) / render.samplesPerBeat,
+                                     render.samplesPerBeat, c, render.seed);
+        render.chain.applyReverb (render.espacio, c);
+        render.chain.mixInto (left + offset, right + offset, true, c, 1.0f, render.gainDb);
+    }
+}
+
+// Writes the render as a 24-bit stereo WAV file into stream, block after block; returns
+// the bytes the finished file must hold, or -1 when writing failed.
+juce::int64 writeRenderedWav (std::unique_ptr<juce::FileOutputStream> stream, double rate, ExportRender& render,
+                              juce::AudioBuffer<float>& block)
+{
+    juce::WavAudioFormat wav;
+    auto* fileStream = stream.get();
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (fileStream, rate, 2, 24, {}, 0));
+    if (writer == nullptr)
+        return -1;    // the stream is still ours and closes here
+    stream.release(); // the writer owns it now
+
+    bool ok = true;
+    for (int written = 0; ok && written < render.total; written += block.getNumSamples())
+    {
+        const int n = juce::jmin (block.getNumSamples(), render.total - written);
+        block.clear(); // the dry part of the mix: silence
+        renderExportBlock (render, block.getWritePointer (0), block.getWritePointer (1), written, n);
+        ok = writer->writeFromAudioSampleBuffer (block, 0, n);
+    }
+    ok = writer->flush() && ok; // writes the final header, back at the end of the data
+    fileStream->flush();
+    ok = ok && fileStream->getStatus().wasOk();
+    const auto expectedSize = fileStream->getPosition();
+    writer.reset(); // rewrites the same header and closes the file
+    return ok ? expectedSize : -1;
+}
 } // namespace
 
 //==============================================================================
@@ -201,93 +299,30 @@ juce::File PlimoProcessor::exportWav()
     return exportOrNothing (
         [this]
         {
-            pl::Model m;
-            std::shared_ptr<juce::AudioBuffer<float>> sharedFile;
-            ChopView source;
-            {
-                const EditStore::Lock lock (edits.editLock);
-                m = edits.model;
-                sharedFile = file.fileBuffer;
-                source = file.fileChops;
-            }
-
-            // The live loop is copied so that the render does not depend on the audio thread.
-            juce::AudioBuffer<float> liveCopy;
-            if (m.live)
-            {
-                if (! loopCaptured.load() || ! copyCapturedLoop (liveCopy, source))
-                    return juce::File();
-            }
-            else
-            {
-                if (sharedFile == nullptr)
-                    return juce::File();
-                source.buffer = sharedFile.get();
-            }
-
-            if (source.length <= 64 || source.buffer == nullptr)
+            ExportSource source;
+            if (! takeExportSource (*this, source))
                 return juce::File();
 
+            // Two loops of the pattern at the host tempo.
             const double rate = sampleRate.load();
             const float bpm = exportTempo (hostBpm.load());
             const double samplesPerBeat = rate * 60.0 / (double) bpm;
-            const RenderSettings settings = makeRenderSettings (m);
+            const RenderSettings settings = makeRenderSettings (source.model);
 
             const int total = (int) std::ceil (settings.numSteps * settings.stepBeats * samplesPerBeat * 2.0);
             if (total <= 0)
                 return juce::File();
 
-            // Playback's chain from a fresh start: all wet, at the output gain, no ramp. It
-            // renders in slices of 512 samples, and a fixed number of slices at a time goes
-            // straight to the writer: two loops at 30 BPM and a high rate would not fit in
-            // memory at once.
-            constexpr int slice = 512;
-            constexpr int slicesPerWrite = 32;
-            RenderChain offline;
-            offline.prepare (rate, slice);
-            const float gainDb = shaping::finiteOr (params.salida->load(), 0.0f);
-            offline.settle (1.0f, gainDb);
-            const float espacio = shaping::finiteOr (params.espacio->load(), 0.0f);
-            juce::AudioBuffer<float> block (2, slice * slicesPerWrite);
+            // Playback's chain from a fresh start: all wet, at the output gain, no ramp.
+            ExportRender render { source.chops, settings, samplesPerBeat, total, source.model.seed };
+            render.chain.prepare (rate, exportSlice);
+            render.gainDb = shaping::finiteOr (params.salida->load(), 0.0f);
+            render.chain.settle (1.0f, render.gainDb);
+            render.espacio = shaping::finiteOr (params.espacio->load(), 0.0f);
+            juce::AudioBuffer<float> block (2, exportSlice * exportSlicesPerWrite);
 
-            const auto target = getExportFolder().getChildFile (exportFileName (m.presetName, bpm, ".wav"));
-            return writeExportFile (
-                target,
-                [&] (std::unique_ptr<juce::FileOutputStream> stream) -> juce::int64
-                {
-                    juce::WavAudioFormat wav;
-                    auto* fileStream = stream.get();
-                    std::unique_ptr<juce::AudioFormatWriter> writer (
-                        wav.createWriterFor (fileStream, rate, 2, 24, {}, 0));
-                    if (writer == nullptr)
-                        return -1;    // the stream is still ours and closes here
-                    stream.release(); // the writer owns it now
-
-                    // The slices keep their places in the two loops (multiples of 512 from
-                    // the start), so the file does not depend on how many go per write.
-                    bool ok = true;
-                    for (int written = 0; ok && written < total; written += block.getNumSamples())
-                    {
-                        const int n = juce::jmin (block.getNumSamples(), total - written);
-                        block.clear(); // the dry part of the mix: silence
-                        float* left = block.getWritePointer (0);
-                        float* right = block.getWritePointer (1);
-                        for (int offset = 0; offset < n; offset += slice)
-                        {
-                            const int c = juce::jmin (slice, n - offset);
-                            offline.renderSequence (source, settings, (written + offset) / samplesPerBeat,
-                                                    samplesPerBeat, c, m.seed);
-                            offline.applyReverb (espacio, c);
-                            offline.mixInto (left + offset, right + offset, true, c, 1.0f, gainDb);
-                        }
-                        ok = writer->writeFromAudioSampleBuffer (block, 0, n);
-                    }
-                    ok = writer->flush() && ok; // writes the final header, back at the end of the data
-                    fileStream->flush();
-                    ok = ok && fileStream->getStatus().wasOk();
-                    const auto expectedSize = fileStream->getPosition();
-                    writer.reset(); // rewrites the same header and closes the file
-                    return ok ? expectedSize : -1;
-                });
+            const auto target = getExportFolder().getChildFile (exportFileName (source.model.presetName, bpm, ".wav"));
+            return writeExportFile (target, [&] (std::unique_ptr<juce::FileOutputStream> stream)
+                                    { return writeRenderedWav (std::move (stream), rate, render, block); });
         });
 }
