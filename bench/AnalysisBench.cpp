@@ -3,6 +3,7 @@
 // pitch and scale offset of 16 one-step chops. The counter "of_loop" is the pass time
 // as a fraction of the loop's own duration.
 #include "analysis/Analysis.h"
+#include "analysis/PitchAnalysis.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -6,6 +6,8 @@
 //   fileLoad       the whole load (read, chops, key, tuning) on the grid and at transients
 //   fileStages     the parts of the load one by one, in milliseconds (medians)
 #include "analysis/Analysis.h"
+#include "analysis/PitchAnalysis.h"
+#include "files/FileChops.h"
 #include "files/FileSource.h"
 #include "processor/PlimoProcessor.h"
 

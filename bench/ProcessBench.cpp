@@ -173,7 +173,7 @@ std::unique_ptr<PlimoProcessor> padsProcessor (Playhead& head, PadMode mode)
 void countVoices (benchmark::State& state, const PlimoProcessor& p)
 {
     int active = 0;
-    for (auto& v : p.pads.padVoices)
+    for (auto& v : p.padVoices.voices)
         active += v.active ? 1 : 0;
     state.counters["active_voices"] = active;
     state.counters["per_voice_ratio_to_reverb"] = state.counters["ratio_to_reverb"].value / juce::jmax (1, active);

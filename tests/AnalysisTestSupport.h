@@ -2,6 +2,7 @@
 
 // Synthetic signals whose pitch, key and onsets are known, shared by the analysis tests.
 #include "analysis/Analysis.h"
+#include "analysis/PitchAnalysis.h"
 
 #include <juce_core/juce_core.h>
 

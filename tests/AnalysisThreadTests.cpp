@@ -3,6 +3,7 @@
 // wake-up) when a test needs exact audio or the file source selected.
 #include "TestHelpers.h"
 #include "analysis/Analysis.h"
+#include "analysis/PitchAnalysis.h"
 #include "processor/PlimoProcessor.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,8 @@
 // Audio written in every format, grid settings and the checks shared by the file loading tests.
 #include "TestHelpers.h"
 #include "analysis/Analysis.h"
+#include "analysis/PitchAnalysis.h"
+#include "files/FileChops.h"
 #include "processor/PlimoProcessor.h"
 
 #include <cmath>

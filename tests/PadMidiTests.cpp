@@ -113,9 +113,9 @@ TEST (Pads, SeventeenthNoteTakesTheLongestPlayingVoice)
         events.push_back ({ 100, on (67) });
         rig.play (200, events);
         EXPECT_EQ (rig.activeVoices(), 16);
-        EXPECT_EQ (rig.p.pads.padVoices[0].note, 67);
-        EXPECT_DOUBLE_EQ (rig.p.pads.padVoices[0].position, 100.0);
-        EXPECT_DOUBLE_EQ (rig.p.pads.padVoices[1].position, 200.0);
+        EXPECT_EQ (rig.p.padVoices.voices[0].note, 67);
+        EXPECT_DOUBLE_EQ (rig.p.padVoices.voices[0].position, 100.0);
+        EXPECT_DOUBLE_EQ (rig.p.padVoices.voices[1].position, 200.0);
         rig.settle();
     }
 
@@ -128,15 +128,15 @@ TEST (Pads, SeventeenthNoteTakesTheLongestPlayingVoice)
     rig.play (4100, events);
 
     EXPECT_EQ (rig.activeVoices(), 16);
-    EXPECT_EQ (rig.p.pads.padVoices[0].note, 62);
-    EXPECT_DOUBLE_EQ (rig.p.pads.padVoices[0].position, 600.0);
-    const auto& stolen = rig.p.pads.padVoices[1];
+    EXPECT_EQ (rig.p.padVoices.voices[0].note, 62);
+    EXPECT_DOUBLE_EQ (rig.p.padVoices.voices[0].position, 600.0);
+    const auto& stolen = rig.p.padVoices.voices[1];
     EXPECT_EQ (stolen.note, 63);
     EXPECT_EQ (stolen.chop, 3);
     EXPECT_DOUBLE_EQ (stolen.position, 100.0); // restarted, the old sound gone at once
     EXPECT_EQ (stolen.level, 1.0f);
     EXPECT_EQ (stolen.releaseStep, 0.0f);
-    EXPECT_DOUBLE_EQ (rig.p.pads.padVoices[2].position, 4080.0);
+    EXPECT_DOUBLE_EQ (rig.p.padVoices.voices[2].position, 4080.0);
 }
 
 TEST (Pads, AuditionPlaysOneShotAtVelocity085)
@@ -252,7 +252,7 @@ TEST (Pads, OneNoteOffReleasesEveryHeldVoiceOfThatNote)
             });
         rig.play (512, { { 0, on (60) }, { 100, on (60) }, { 200, c.release } });
         std::vector<const PadVoice*> voices;
-        for (const auto& v : rig.p.pads.padVoices)
+        for (const auto& v : rig.p.padVoices.voices)
             if (v.active && v.note == 60)
                 voices.push_back (&v);
         ASSERT_EQ (voices.size(), 2u) << c.name;

@@ -79,7 +79,7 @@ TEST (Pads, BrokenPadValuesKeepTheOutputFinite)
             events.push_back ({ 37 * k, on (60 + k, 100) });
         const auto out = rig.play (8192, events);
         EXPECT_TRUE (testing_support::allFinite (out)) << mode;
-        for (const auto& v : rig.p.pads.padVoices)
+        for (const auto& v : rig.p.padVoices.voices)
         {
             if (v.active)
             {

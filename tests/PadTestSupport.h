@@ -150,14 +150,14 @@ struct PadRig
     int activeVoices() const
     {
         int count = 0;
-        for (const auto& v : p.pads.padVoices)
+        for (const auto& v : p.padVoices.voices)
             count += v.active ? 1 : 0;
         return count;
     }
 
     const PadVoice* voiceWithNote (int note) const
     {
-        for (const auto& v : p.pads.padVoices)
+        for (const auto& v : p.padVoices.voices)
             if (v.active && v.note == note)
                 return &v;
         return nullptr;

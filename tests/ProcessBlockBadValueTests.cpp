@@ -125,13 +125,13 @@ TEST (ProcessBlock, NonFiniteParameterValuesKeepTheOutputFinite)
         rig.analysis.answer();
         rig.position += 512;
         finite = finite && testing_support::allFinite (buffer);
-        for (auto& v : p.pads.padVoices)
+        for (auto& v : p.padVoices.voices)
             voicesPlaying += v.active ? 1 : 0;
     }
     EXPECT_TRUE (finite);
     EXPECT_GT (voicesPlaying, 0); // the notes played the captured loop
     // Voices still end: their length is finite.
-    for (auto& v : p.pads.padVoices)
+    for (auto& v : p.padVoices.voices)
         if (v.active)
         {
             EXPECT_TRUE (std::isfinite (v.rate));

@@ -72,7 +72,7 @@ TEST (ProcessBlock, MonoInputFillsBothChannelsAndNoInputCapturesNothing)
             EXPECT_EQ (p.capture.captureGeneration, 0);
             EXPECT_FALSE (p.loopCaptured.load());
             EXPECT_EQ (p.capture.liveChops.buffer, nullptr);
-            for (auto& v : p.pads.padVoices)
+            for (auto& v : p.padVoices.voices)
                 EXPECT_FALSE (v.active); // live mode without input has no source
         }
     }
@@ -111,7 +111,7 @@ TEST (ProcessBlock, PrepareClearsTheCapturedLoop)
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     rig.head.set (120.0, true, 1.5);
     p.processBlock (buffer, midi);
-    for (auto& v : p.pads.padVoices)
+    for (auto& v : p.padVoices.voices)
         EXPECT_FALSE (v.active);
 }
 
@@ -138,6 +138,6 @@ TEST (ProcessBlock, ACapturedLoopIsNoSourceOnceTheInputIsGone)
     p.processBlock (buffer, midi);
     EXPECT_TRUE (p.loopCaptured.load());
     EXPECT_EQ (p.padAuditionRequest.load(), -1); // dropped
-    for (auto& v : p.pads.padVoices)
+    for (auto& v : p.padVoices.voices)
         EXPECT_FALSE (v.active);
 }

@@ -110,7 +110,7 @@ TEST (ProcessBlock, WithoutSourceMidiAndAuditionsAreDropped)
         EXPECT_EQ (p.padAuditionRequest.load(), c.expectedRequestAfter) << c.mode;
         EXPECT_FLOAT_EQ (p.padMeters[3].load(), 0.5f) << c.mode; // no decay without a source
         EXPECT_EQ (p.lastPad.load(), -1) << c.mode;
-        for (auto& v : p.pads.padVoices)
+        for (auto& v : p.padVoices.voices)
             EXPECT_FALSE (v.active) << c.mode;
     }
 }

@@ -39,7 +39,7 @@ juce::String filterText (const pl::Step& s)
     // The renderer's own cut-off law, so the knob shows the frequency it sets.
     if (s.filter >= pl::filterOpenFrom)
         return "ABIERTO";
-    const double f = 120.0 * std::pow (160.0, (double) juce::jlimit (0.0f, 1.0f, s.filter));
+    const double f = pl::filterCutoffHz (s.filter);
     if (f >= 1000.0)
         return juce::String (f / 1000.0, 1) + " kHz";
     return juce::String ((int) f) + " Hz";

@@ -1,30 +1,14 @@
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <vector>
+#include "analysis/StopRequest.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// Pitch, key and transient analysis of mono audio. Pure, reentrant functions.
+#include <memory>
+#include <vector>
 
-// Asked between units of work (an FFT frame, a pitch frame, a chunk of samples) by the
-// longer routines; once it answers true they return at once, and what they return is to
-// be thrown away. An empty one never stops.
-using StopRequest = std::function<bool()>;
-inline bool stopRequested (const StopRequest& stop)
-{
-    return stop && stop();
-}
-
-// Pitch of one frame as a MIDI note (69 = 440 Hz), or -1.
-double estimateFramePitch (const float* samples, int count, double sampleRate);
-
-// Pitch of a whole chop as a MIDI note, or -1 (also when stopped; stop is asked once a frame).
-double estimateSamplePitch (const float* samples, int count, double sampleRate, const StopRequest& stop = {});
-
-// Semitones that move midiNote onto the nearest note of the key's scale (0 for no pitch).
-float nearestScaleOffset (double midiNote, int root, bool minor);
+// Key and transient analysis of mono audio, and the mono mix it reads. Pure, reentrant
+// functions; the pitch estimates are in PitchAnalysis.h.
 
 // Adds the pitch-class profile of the samples to chroma, one 4096-sample frame after
 // another; a stopped call leaves the frames it has added in chroma.
@@ -68,8 +52,3 @@ std::vector<int> transientsFromEnergies (std::vector<float> energies, double sam
 // for a one-channel buffer), into mono (resized); a stopped call leaves mono short or
 // partly mixed.
 void mixToMono (const juce::AudioBuffer<float>& audio, int n, std::vector<float>& mono, const StopRequest& stop = {});
-
-// Tuning offset of one chop: its pitch from len samples at start moved onto the key's
-// scale; 0 for chops of 512 samples or fewer, or that start outside the audio, and when stopped.
-float chopTuningOffset (const float* mono, int start, int len, double sampleRate, int root, bool minor,
-                        const StopRequest& stop = {});

@@ -1,17 +1,18 @@
 #include "analysis/AnalysisWorker.h"
 #include "analysis/Analysis.h"
+#include "analysis/PitchAnalysis.h"
 #include "capture/ChopLayout.h"
 
 #include <new>
 
 // The loop a pass works on, copied out of the capture with its description.
-struct AnalysisWorker::Loop
+struct AnalysisWorker::LoopUnderAnalysis
 {
     int generation = 0;
     int numSteps = 16;
     int division = 1;
     double stepSamples = 0.0;
-    int n = 0; // samples of the mono copy
+    int numSamples = 0; // samples of the mono copy
     double rate = 48000.0;
     const float* mono = nullptr;
     StopRequest stop; // true once the thread should end or a newer loop took this one's place
@@ -92,7 +93,7 @@ void AnalysisWorker::run()
 
 void AnalysisWorker::analysePass (int generation)
 {
-    Loop loop;
+    LoopUnderAnalysis loop;
     loop.stop = [this, generation] { return shouldStop (generation); };
     const Read read = readLoop (generation, loop);
     if (read == Read::moved)
@@ -116,7 +117,7 @@ void AnalysisWorker::markAnalysed (int generation)
     results.done.post();
 }
 
-AnalysisWorker::Read AnalysisWorker::readLoop (int generation, Loop& loop)
+AnalysisWorker::Read AnalysisWorker::readLoop (int generation, LoopUnderAnalysis& loop)
 {
     stage.store (Stage::reading);
     const auto& d = capture.capturedLoop;
@@ -152,22 +153,22 @@ AnalysisWorker::Read AnalysisWorker::readLoop (int generation, Loop& loop)
         return giveUp();
     capture.keepCopy (generation, copy);
 
-    loop.n = juce::jmin (length, copy->getNumSamples());
-    if (loop.n < 2048 || ! (loop.stepSamples >= 64.0))
+    loop.numSamples = juce::jmin (length, copy->getNumSamples());
+    if (loop.numSamples < 2048 || ! (loop.stepSamples >= 64.0))
         return Read::unusable;
 
     loop.rate = sampleRate.load();
-    mixToMono (*copy, loop.n, analysisMono, loop.stop);
+    mixToMono (*copy, loop.numSamples, analysisMono, loop.stop);
     loop.mono = analysisMono.data();
     return shouldStop (generation) ? Read::moved : Read::ok;
 }
 
-bool AnalysisWorker::findKey (const Loop& loop, Findings& f)
+bool AnalysisWorker::findKey (const LoopUnderAnalysis& loop, Findings& f)
 {
     stage.store (Stage::key);
     // A profile that fades by a quarter per loop, so the key follows the music slowly.
     double chroma[12] {};
-    computeChroma (chroma, loop.mono, loop.n, loop.rate, loop.stop);
+    computeChroma (chroma, loop.mono, loop.numSamples, loop.rate, loop.stop);
     if (stopRequested (loop.stop))
         return false;
 
@@ -177,7 +178,7 @@ bool AnalysisWorker::findKey (const Loop& loop, Findings& f)
     return true;
 }
 
-bool AnalysisWorker::findTransients (const Loop& loop, Findings& f)
+bool AnalysisWorker::findTransients (const LoopUnderAnalysis& loop, Findings& f)
 {
     stage.store (Stage::transients);
     f.atTransients = loop.division == pl::transientDivision;
@@ -185,16 +186,16 @@ bool AnalysisWorker::findTransients (const Loop& loop, Findings& f)
         return true;
 
     // A live loop's missing onsets continue the step grid, held at its last sample.
-    const std::vector<int> onsets = detectTransients (loop.mono, loop.n, loop.rate, loop.numSteps, loop.stop);
+    const std::vector<int> onsets = detectTransients (loop.mono, loop.numSamples, loop.rate, loop.numSteps, loop.stop);
     if (stopRequested (loop.stop))
         return false;
     for (int j = 0; j < pl::maxSteps; ++j)
-        f.starts[j] =
-            j < (int) onsets.size() ? onsets[(size_t) j] : chops::liveFallbackStart (j, loop.stepSamples, loop.n);
+        f.starts[j] = j < (int) onsets.size() ? onsets[(size_t) j]
+                                              : chops::liveFallbackStart (j, loop.stepSamples, loop.numSamples);
     return true;
 }
 
-bool AnalysisWorker::tuneChops (const Loop& loop, Findings& f)
+bool AnalysisWorker::tuneChops (const LoopUnderAnalysis& loop, Findings& f)
 {
     stage.store (Stage::tuning);
     // The key to tune to: the detected one, or the model's when automatic key is off.
@@ -213,19 +214,20 @@ bool AnalysisWorker::tuneChops (const Loop& loop, Findings& f)
     // The loop's chops as the audio thread lays them out; each is tuned from one step of
     // audio at its start, whatever the chop's own length.
     ChopView chopsOfLoop;
-    chops::layOutLiveLoop (chopsOfLoop, f.atTransients ? &f.starts : nullptr, loop.stepSamples, loop.numSteps, loop.n);
+    chops::layOutLiveLoop (chopsOfLoop, f.atTransients ? &f.starts : nullptr, loop.stepSamples, loop.numSteps,
+                           loop.numSamples);
     for (int j = 0; j < loop.numSteps; ++j)
     {
         if (stopRequested (loop.stop))
             return false;
         const int start = chopsOfLoop.starts[j];
-        const int len = juce::jmin ((int) loop.stepSamples, loop.n - start);
+        const int len = juce::jmin ((int) loop.stepSamples, loop.numSamples - start);
         f.tuning[j] = chopTuningOffset (loop.mono, start, len, loop.rate, root, minor, loop.stop);
     }
     return ! stopRequested (loop.stop);
 }
 
-void AnalysisWorker::publish (const Loop& loop, const Findings& f)
+void AnalysisWorker::publish (const LoopUnderAnalysis& loop, const Findings& f)
 {
     std::copy (std::begin (f.accumulator), std::end (f.accumulator), std::begin (chromaAccumulator));
     if (f.keyFound)

@@ -51,7 +51,7 @@ public:
     std::atomic<Stage> stage { Stage::idle }; // [analysis] writes
 
 private:
-    struct Loop;
+    struct LoopUnderAnalysis;
     struct Findings;
     enum class Read
     {
@@ -62,11 +62,11 @@ private:
 
     void run() override;
     bool shouldStop (int generation) const noexcept;
-    Read readLoop (int generation, Loop& loop);
-    bool findKey (const Loop& loop, Findings& findings);
-    bool findTransients (const Loop& loop, Findings& findings);
-    bool tuneChops (const Loop& loop, Findings& findings);
-    void publish (const Loop& loop, const Findings& findings);
+    Read readLoop (int generation, LoopUnderAnalysis& loop);
+    bool findKey (const LoopUnderAnalysis& loop, Findings& findings);
+    bool findTransients (const LoopUnderAnalysis& loop, Findings& findings);
+    bool tuneChops (const LoopUnderAnalysis& loop, Findings& findings);
+    void publish (const LoopUnderAnalysis& loop, const Findings& findings);
     // Tells the audio thread that this loop's results (new or kept) are in. [analysis thread]
     void markAnalysed (int generation);
 

@@ -1,8 +1,9 @@
-#include "analysis/Analysis.h"
+#include "analysis/PitchAnalysis.h"
 #include "analysis/AnalysisDetail.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 // Pitch estimates and the chop tuning that follows from them.
 // These routines feed the key display, the chop tuning and the transient grid, and the
@@ -159,17 +160,20 @@ double estimateFramePitch (const float* samples, int count, double sampleRate)
 }
 
 //==============================================================================
-double estimateSamplePitch (const float* samples, int count, double sampleRate, const StopRequest& stop)
+namespace
 {
-    if (samples == nullptr || count <= 0 || ! isUsableRate (sampleRate))
-        return -1.0;
-
-    // Work near 16 kHz: the frame pitch search is quadratic in the rate.
-    const int factor = std::max (1, truncToInt (std::round (sampleRate / 16000.0)));
-    const int numMeans = count / factor;
-
-    std::vector<float> means ((size_t) numMeans);
+// A chop brought near 16 kHz: the mean of each block of `factor` samples, and the largest
+// magnitude among those means.
+struct DecimatedAudio
+{
+    std::vector<float> means;
     float peak = 0.0f;
+};
+
+DecimatedAudio decimate (const float* samples, int numMeans, int factor)
+{
+    DecimatedAudio decimated;
+    decimated.means.resize ((size_t) numMeans);
 
     for (int i = 0; i < numMeans; ++i)
     {
@@ -179,33 +183,29 @@ double estimateSamplePitch (const float* samples, int count, double sampleRate, 
             sum += block[n];
 
         const float mean = sum / (float) factor;
-        means[(size_t) i] = mean;
+        decimated.means[(size_t) i] = mean;
 
-        if (std::abs (mean) > peak)
-            peak = std::abs (mean);
+        if (std::abs (mean) > decimated.peak)
+            decimated.peak = std::abs (mean);
     }
+    return decimated;
+}
 
-    if (peak < 0.001)
-        return -1.0;
-
-    const double rate = sampleRate / factor;
-    const int frameLength = truncToInt (rate * 0.06);
-    const int hop = truncToInt (rate * 0.03);
-
-    // A zero hop (absurdly low rates) would never advance.
-    if (hop <= 0 || frameLength <= 0)
-        return -1.0;
-
-    const float gate = 0.2f * peak;
-    std::vector<double> pitches;
-    int analysed = 0;
+// The pitches of the loud frames of the decimated audio, frameLength samples every hop,
+// that lie between MIDI notes 30 and 100; analysed counts the loud frames. False when
+// stopped (stop is asked once a frame).
+bool loudFramePitches (const DecimatedAudio& decimated, double rate, int frameLength, int hop, const StopRequest& stop,
+                       std::vector<double>& pitches, int& analysed)
+{
+    const int numMeans = (int) decimated.means.size();
+    const float gate = 0.2f * decimated.peak;
 
     for (int start = 0; start <= numMeans - frameLength; start += hop)
     {
         if (stopRequested (stop))
-            return -1.0;
+            return false;
 
-        const float* frame = means.data() + start;
+        const float* frame = decimated.means.data() + start;
 
         float frameMax = 0.0f;
         for (int i = 0; i < frameLength; ++i)
@@ -223,7 +223,14 @@ double estimateSamplePitch (const float* samples, int count, double sampleRate, 
         if (start > numMeans - frameLength - hop)
             break; // next start would be past the end; also keeps start + hop from overflowing
     }
+    return true;
+}
 
+// The mean of the frame pitches within 0.6 semitones of their median, or -1 when too few
+// frames agree: fewer than two kept, or than half of those analysed, or of those kept
+// close to the median. Sorts pitches.
+double agreedPitch (std::vector<double>& pitches, int analysed)
+{
     const int kept = (int) pitches.size();
     if (kept < 2 || kept < analysed / 2)
         return -1.0;
@@ -246,6 +253,35 @@ double estimateSamplePitch (const float* samples, int count, double sampleRate, 
         return -1.0;
 
     return sum / close;
+}
+} // namespace
+
+// The chop is decimated, each loud frame's pitch estimated, and the frames that agree
+// with their median averaged.
+double estimateSamplePitch (const float* samples, int count, double sampleRate, const StopRequest& stop)
+{
+    if (samples == nullptr || count <= 0 || ! isUsableRate (sampleRate))
+        return -1.0;
+
+    // Work near 16 kHz: the frame pitch search is quadratic in the rate.
+    const int factor = std::max (1, truncToInt (std::round (sampleRate / 16000.0)));
+    const DecimatedAudio decimated = decimate (samples, count / factor, factor);
+    if (decimated.peak < 0.001)
+        return -1.0;
+
+    const double rate = sampleRate / factor;
+    const int frameLength = truncToInt (rate * 0.06);
+    const int hop = truncToInt (rate * 0.03);
+
+    // A zero hop (absurdly low rates) would never advance.
+    if (hop <= 0 || frameLength <= 0)
+        return -1.0;
+
+    std::vector<double> pitches;
+    int analysed = 0;
+    if (! loudFramePitches (decimated, rate, frameLength, hop, stop, pitches, analysed))
+        return -1.0;
+    return agreedPitch (pitches, analysed);
 }
 
 //==============================================================================

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/Analysis.h"
 #include "analysis/AnalysisResults.h"
+#include "analysis/StopRequest.h"
 #include "analysis/Wakeup.h"
 #include "capture/ChopView.h"
 #include "capture/LoopCopies.h"
@@ -34,6 +34,9 @@
 // and keeps out. The analysis keeps its copy of each loop (copies), and the message
 // thread's readers (the editor's overview, the WAV export) take theirs from there: however
 // often and whenever they read, the capture never loses a pass to them.
+//
+// Defined in LoopCapture.cpp (the audio thread's passes, completions and promotions) and
+// LoopCaptureReaders.cpp (the copies for the other threads and the live chops' mailbox).
 class LoopCapture
 {
 public:
@@ -131,7 +134,7 @@ public:
     int captureGeneration = 0;                  // [audio] number of completed loops
 
     // A completed loop: where it lies and how its pattern was cut when it completed.
-    struct Loop
+    struct CompletedLoop
     {
         int bufferIndex = -1; // -1: none
         int generation = 0;
@@ -141,8 +144,8 @@ public:
         int numSteps = 16;
         int division = 1;
     };
-    Loop pending;          // [audio] completed, waiting for its analysis
-    Loop source;           // [audio] the loop that plays
+    CompletedLoop pending; // [audio] completed, waiting for its analysis
+    CompletedLoop source;  // [audio] the loop that plays
     int boundaryWaits = 0; // [audio] loop boundaries that waited for a pending analysis
     // The source loop's length, and its pattern's beat and step lengths in samples. [audio]
     int capturedLength() const noexcept { return source.length; }

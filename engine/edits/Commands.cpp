@@ -108,17 +108,3 @@ void PlimoProcessor::stepOperation (int op)
 {
     applyEdit ([op] (pl::Model& m) { applyBankOperation (m, op); }, true);
 }
-
-RenderSettings PlimoProcessor::makeRenderSettings (const pl::Model& m) const
-{
-    RenderSettings s;
-    s.numSteps = m.numSteps;
-    s.stepBeats = stepBeatsForDivision (m.division);
-    s.fade = params.fade->load();
-    s.swing = params.swing->load();
-    s.human = params.human->load();
-    s.afinar = params.afinar->load();
-    s.tune = m.tune;
-    s.steps = m.playingBank();
-    return s;
-}

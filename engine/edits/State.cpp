@@ -1,4 +1,5 @@
 // Saving and restoring the whole instance in the host's project.
+#include "edits/StateChecks.h"
 #include "edits/StateCodec.h"
 #include "processor/PlimoProcessor.h"
 

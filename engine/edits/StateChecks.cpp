@@ -2,7 +2,7 @@
 // host's project file, so it is untrusted input: it is size- and shape-checked before
 // JUCE's XML parser sees it, and a stored file path is only opened when it is a
 // well-formed absolute path of this platform.
-#include "edits/StateCodec.h"
+#include "edits/StateChecks.h"
 
 #include <cstring>
 

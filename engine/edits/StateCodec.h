@@ -20,12 +20,3 @@ pl::Model readModelFromTree (const juce::ValueTree& tree);
 // each known id, in stored order, a non-finite value dropped (the parameter takes its
 // default) and the others held within the range.
 juce::ValueTree cleanParameterTree (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& stored);
-
-// The XML text of a stored block (JUCE's binary form: magic, text length, text), empty
-// when the block is refused: what JUCE's reader would refuse, plus blocks that would make
-// the XML parser slow, recurse deeply or expand DTD entities. Reads nothing past the
-// block as given, nor past the text length its header declares.
-juce::String readStateText (const void* data, int sizeInBytes);
-
-// True when path is an absolute path this platform's juce::File accepts as it is.
-bool isWellFormedAbsolutePath (const juce::String& path);

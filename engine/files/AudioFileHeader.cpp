@@ -52,97 +52,147 @@ juce::int64 framesHeld (juce::int64 claimed, juce::int64 dataStart, juce::int64 
 {
     return juce::jmax ((juce::int64) 0, juce::jmin (claimed, fileSize - dataStart)) / bytesPerFrame;
 }
+
+// A walk over the chunks of a WAV file: where it stands and what it has found so far.
+struct WavWalk
+{
+    juce::int64 size = 0;         // the file's length
+    bool rf64 = false;            // RF64 keeps its sizes in a "ds64" chunk
+    juce::int64 end = 0;          // the end of the RIFF chunk, where JUCE stops looking
+    juce::int64 pos = 12;         // the next chunk header
+    juce::int64 rf64DataSize = 0; // the data size "ds64" gives
+    int channels = 0, bytesPerFrame = 0, chunks = 0;
+    bool haveFormat = false, haveData = false;
+    Check check;
+};
+
+// What one chunk tells the walk: go on to the next chunk, stop here (the audio is
+// usable if it was found), or refuse the file.
+enum class Walk
+{
+    next,
+    stop,
+    refuse
+};
+
+// The RIFF or RF64 header and, for RF64, its "ds64" chunk: sets the walk's end and its
+// first chunk. False when the file is neither.
+bool readRiffHeader (juce::InputStream& in, WavWalk& walk)
+{
+    const auto size = walk.size;
+    uint8_t head[12];
+    if (size < 12 || ! readAt (in, 0, head, 12) || ! isId (head + 8, "WAVE"))
+        return false;
+
+    walk.rf64 = isId (head, "RF64");
+    if (! walk.rf64 && ! isId (head, "RIFF"))
+        return false;
+
+    walk.end = 8 + (juce::int64) juce::ByteOrder::littleEndianInt (head + 4);
+    walk.pos = 12;
+    if (walk.rf64)
+    {
+        uint8_t ds64[24];
+        if (! readAt (in, walk.pos, ds64, 24) || ! isId (ds64, "ds64"))
+            return false;
+        const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (ds64 + 4);
+        if (length < 28 || walk.pos + 8 + length > size)
+            return false;
+        // Sizes past the end of the file are cut there, where the walk stops anyway.
+        walk.end = 8 + (juce::int64) juce::jmin (juce::ByteOrder::littleEndianInt64 (ds64 + 8), (juce::uint64) size);
+        walk.rf64DataSize = le64 (ds64 + 16);
+        walk.pos += 8 + length + (length & 1);
+    }
+    return true;
+}
+
+// The data chunk: once, after the format; the frames it holds, and the chunk after it.
+Walk walkDataChunk (WavWalk& walk, juce::int64 length, juce::int64 body)
+{
+    if (! walk.haveFormat || walk.haveData)
+        return Walk::refuse;
+    walk.haveData = true;
+    const juce::int64 claimed = walk.rf64 ? walk.rf64DataSize : length;
+    if (claimed <= 0)
+        return Walk::refuse;
+    walk.check.framesHeld = framesHeld (claimed, body, walk.size, walk.bytesPerFrame);
+    const juce::int64 skipped = walk.rf64 ? claimed : length;
+    if (skipped >= walk.size - body)
+        return Walk::stop; // the audio runs to the end of the file: nothing follows it
+    walk.pos = body + skipped + (skipped & 1);
+    return Walk::next;
+}
+
+// The format chunk: once, before the data, PCM or float (or extensible) of a usable layout.
+Walk walkFormatChunk (juce::InputStream& in, WavWalk& walk, juce::int64 length, juce::int64 body)
+{
+    uint8_t format[16];
+    if (walk.haveFormat || walk.haveData || length < 16 || ! readAt (in, body, format, 16))
+        return Walk::refuse;
+    const int code = juce::ByteOrder::littleEndianShort (format);
+    walk.channels = juce::ByteOrder::littleEndianShort (format + 2);
+    const int bits = juce::ByteOrder::littleEndianShort (format + 14);
+    if ((code != 1 && code != 3 && code != 0xfffe) || ! usableLayout (walk.channels, bits))
+        return Walk::refuse;
+    walk.bytesPerFrame = walk.channels * bits / 8;
+    walk.haveFormat = true;
+    return Walk::next;
+}
+
+// The chunk at the walk's position.
+Walk walkWavChunk (juce::InputStream& in, WavWalk& walk)
+{
+    if (++walk.chunks > maxChunks)
+        return Walk::refuse;
+
+    uint8_t header[8];
+    if (! readAt (in, walk.pos, header, 8))
+        return Walk::refuse;
+    const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (header + 4);
+    const juce::int64 body = walk.pos + 8;
+
+    if (isId (header, "data"))
+        return walkDataChunk (walk, length, body);
+
+    // Any other chunk is read whole by JUCE (or walked to its end): it has to be there.
+    if (body + length > walk.size)
+        return Walk::refuse;
+
+    if (isId (header, "fmt "))
+    {
+        if (walkFormatChunk (in, walk, length, body) == Walk::refuse)
+            return Walk::refuse;
+    }
+    else if (length == 0
+             && ! isOneOf (header, { "bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "LIST", "acid", "Trkn" }))
+    {
+        return Walk::stop; // JUCE stops at an empty chunk of a kind it does not know
+    }
+    walk.pos = body + length + (length & 1);
+    return Walk::next;
+}
 } // namespace
 
 Check checkWav (juce::InputStream& in)
 {
-    const auto size = in.getTotalLength();
-    uint8_t head[12];
-    if (size < 12 || ! readAt (in, 0, head, 12) || ! isId (head + 8, "WAVE"))
+    WavWalk walk;
+    walk.size = in.getTotalLength();
+    if (! readRiffHeader (in, walk))
         return refused();
 
-    const bool rf64 = isId (head, "RF64");
-    if (! rf64 && ! isId (head, "RIFF"))
-        return refused();
-
-    // The end of the RIFF chunk, where JUCE stops looking; RF64 keeps its sizes in "ds64".
-    juce::int64 end = 8 + (juce::int64) juce::ByteOrder::littleEndianInt (head + 4);
-    juce::int64 pos = 12;
-    juce::int64 rf64DataSize = 0;
-    if (rf64)
-    {
-        uint8_t ds64[24];
-        if (! readAt (in, pos, ds64, 24) || ! isId (ds64, "ds64"))
-            return refused();
-        const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (ds64 + 4);
-        if (length < 28 || pos + 8 + length > size)
-            return refused();
-        // Sizes past the end of the file are cut there, where the walk stops anyway.
-        end = 8 + (juce::int64) juce::jmin (juce::ByteOrder::littleEndianInt64 (ds64 + 8), (juce::uint64) size);
-        rf64DataSize = le64 (ds64 + 16);
-        pos += 8 + length + (length & 1);
-    }
-
-    int channels = 0, bytesPerFrame = 0, chunks = 0;
-    bool haveFormat = false, haveData = false;
-    Check check;
     // JUCE's reader stops at the end of the RIFF chunk or of the file. A partial chunk
     // header at the very end reads as an empty chunk there, which it parses harmlessly.
-    while (pos < end && size - pos >= 8)
+    while (walk.pos < walk.end && walk.size - walk.pos >= 8)
     {
-        if (++chunks > maxChunks)
+        const Walk next = walkWavChunk (in, walk);
+        if (next == Walk::refuse)
             return refused();
-
-        uint8_t header[8];
-        if (! readAt (in, pos, header, 8))
-            return refused();
-        const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (header + 4);
-        const juce::int64 body = pos + 8;
-
-        if (isId (header, "data"))
-        {
-            if (! haveFormat || haveData)
-                return refused();
-            haveData = true;
-            const juce::int64 claimed = rf64 ? rf64DataSize : length;
-            if (claimed <= 0)
-                return refused();
-            check.framesHeld = framesHeld (claimed, body, size, bytesPerFrame);
-            const juce::int64 skipped = rf64 ? claimed : length;
-            if (skipped >= size - body)
-                break; // the audio runs to the end of the file: nothing follows it
-            pos = body + skipped + (skipped & 1);
-            continue;
-        }
-
-        // Any other chunk is read whole by JUCE (or walked to its end): it has to be there.
-        if (body + length > size)
-            return refused();
-
-        if (isId (header, "fmt "))
-        {
-            uint8_t format[16];
-            if (haveFormat || haveData || length < 16 || ! readAt (in, body, format, 16))
-                return refused();
-            const int code = juce::ByteOrder::littleEndianShort (format);
-            channels = juce::ByteOrder::littleEndianShort (format + 2);
-            const int bits = juce::ByteOrder::littleEndianShort (format + 14);
-            if ((code != 1 && code != 3 && code != 0xfffe) || ! usableLayout (channels, bits))
-                return refused();
-            bytesPerFrame = channels * bits / 8;
-            haveFormat = true;
-        }
-        else if (length == 0
-                 && ! isOneOf (header,
-                               { "bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "LIST", "acid", "Trkn" }))
-        {
-            break; // JUCE stops at an empty chunk of a kind it does not know
-        }
-        pos = body + length + (length & 1);
+        if (next == Walk::stop)
+            break;
     }
 
-    check.usable = haveData && channels > 0;
-    return check;
+    walk.check.usable = walk.haveData && walk.channels > 0;
+    return walk.check;
 }
 
 Check checkAiff (juce::InputStream& in)

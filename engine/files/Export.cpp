@@ -1,4 +1,4 @@
-// WAV and MIDI export of the current pattern, and the user folder they live in.
+// WAV and MIDI export of the current pattern, into the export folder (files/UserFolder.h).
 #include "files/UserFolder.h"
 #include "processor/PlimoProcessor.h"
 
@@ -122,15 +122,110 @@ juce::File exportOrNothing (Export&& run) noexcept
         return {};
     }
 }
+
+// What a WAV export renders, taken as one piece: the model, and the source's chops with
+// their audio, the loaded file's buffer (shared) or a copy of the live loop, so that the
+// render does not depend on the audio thread.
+struct ExportSource
+{
+    pl::Model model;
+    std::shared_ptr<juce::AudioBuffer<float>> sharedFile;
+    juce::AudioBuffer<float> liveCopy;
+    ChopView chops; // its buffer is sharedFile's or liveCopy
+};
+
+// Takes the source of an export from the processor; false when there is none to render
+// (no loop captured or its copy missing, no file loaded, or too short).
+bool takeExportSource (PlimoProcessor& processor, ExportSource& source)
+{
+    {
+        const EditStore::Lock lock (processor.edits.editLock);
+        source.model = processor.edits.model;
+        source.sharedFile = processor.file.fileBuffer;
+        source.chops = processor.file.fileChops;
+    }
+
+    if (source.model.live)
+    {
+        if (! processor.loopCaptured.load() || ! processor.copyCapturedLoop (source.liveCopy, source.chops))
+            return false;
+    }
+    else
+    {
+        if (source.sharedFile == nullptr)
+            return false;
+        source.chops.buffer = source.sharedFile.get();
+    }
+
+    return ! (source.chops.length <= 64 || source.chops.buffer == nullptr);
+}
+
+// The export renders in slices of 512 samples, and a fixed number of slices at a time
+// goes straight to the writer: two loops at 30 BPM and a high rate would not fit in
+// memory at once.
+constexpr int exportSlice = 512;
+constexpr int exportSlicesPerWrite = 32;
+
+// One export's render: the pattern of `total` samples through an offline chain of its own.
+struct ExportRender
+{
+    const ChopView& source;
+    const RenderSettings& settings;
+    double samplesPerBeat;
+    int total;
+    int seed;
+    RenderChain chain {};
+    float espacio = 0.0f, gainDb = 0.0f;
+};
+
+// Renders n samples from `written` on into left and right, which hold silence (the dry
+// part of the mix). The slices keep their places in the two loops (multiples of 512 from
+// the start), so the file does not depend on how many go per write.
+void renderExportBlock (ExportRender& render, float* left, float* right, int written, int n) noexcept
+{
+    for (int offset = 0; offset < n; offset += exportSlice)
+    {
+        const int c = juce::jmin (exportSlice, n - offset);
+        render.chain.renderSequence (render.source, render.settings, (written + offset) / render.samplesPerBeat,
+                                     render.samplesPerBeat, c, render.seed);
+        render.chain.applyReverb (render.espacio, c);
+        render.chain.mixInto (left + offset, right + offset, true, c, 1.0f, render.gainDb);
+    }
+}
+
+// Writes the render as a 24-bit stereo WAV file into stream, block after block; returns
+// the bytes the finished file must hold, or -1 when writing failed.
+juce::int64 writeRenderedWav (std::unique_ptr<juce::FileOutputStream> stream, double rate, ExportRender& render,
+                              juce::AudioBuffer<float>& block)
+{
+    juce::WavAudioFormat wav;
+    auto* fileStream = stream.get();
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (fileStream, rate, 2, 24, {}, 0));
+    if (writer == nullptr)
+        return -1;    // the stream is still ours and closes here
+    stream.release(); // the writer owns it now
+
+    bool ok = true;
+    for (int written = 0; ok && written < render.total; written += block.getNumSamples())
+    {
+        const int n = juce::jmin (block.getNumSamples(), render.total - written);
+        block.clear(); // the dry part of the mix: silence
+        renderExportBlock (render, block.getWritePointer (0), block.getWritePointer (1), written, n);
+        ok = writer->writeFromAudioSampleBuffer (block, 0, n);
+    }
+    ok = writer->flush() && ok; // writes the final header, back at the end of the data
+    fileStream->flush();
+    ok = ok && fileStream->getStatus().wasOk();
+    const auto expectedSize = fileStream->getPosition();
+    writer.reset(); // rewrites the same header and closes the file
+    return ok ? expectedSize : -1;
+}
 } // namespace
 
 //==============================================================================
 juce::File PlimoProcessor::getExportFolder()
 {
-    const auto folder = getUserFolder().getChildFile ("Export");
-    if (! folder.isDirectory())
-        folder.createDirectory();
-    return folder;
+    return getUserExportFolder();
 }
 
 //==============================================================================
@@ -146,36 +241,38 @@ juce::File PlimoProcessor::exportMidi()
             }
 
             const float bpm = exportTempo (hostBpm.load());
-            const double L = stepBeatsForDivision (m.division);
+            const double stepBeats = stepBeatsForDivision (m.division);
             const double swing = (double) params.swing->load();
-            const int N = juce::jlimit (pl::minSteps, pl::maxSteps, (int) m.numSteps);
+            const int numSteps = juce::jlimit (pl::minSteps, pl::maxSteps, (int) m.numSteps);
             const auto& bank = m.playingBank();
 
-            auto swingOffset = [swing, L] (int k) { return (k & 1) != 0 ? swing * L * 0.5 : 0.0; };
+            auto swingOffset = [swing, stepBeats] (int k) { return (k & 1) != 0 ? swing * stepBeats * 0.5 : 0.0; };
 
             juce::MidiMessageSequence sequence;
             sequence.addEvent (juce::MidiMessage::tempoMetaEvent ((int) (60000000.0 / (double) bpm)), 0.0);
 
-            for (int i = 0; i < N; ++i)
+            // Each step's notes in beats: one per repeat, held for most of it (half of it
+            // with the gate on).
+            for (int i = 0; i < numSteps; ++i)
             {
                 const auto& step = bank[(size_t) i];
                 if (step.mute)
                     continue;
 
-                const double start = i * L + swingOffset (i);
-                const double end = i + 1 < N ? (i + 1) * L + swingOffset (i + 1) : N * L;
+                const double start = i * stepBeats + swingOffset (i);
+                const double end = i + 1 < numSteps ? (i + 1) * stepBeats + swingOffset (i + 1) : numSteps * stepBeats;
                 const int count = step.tapeStop ? 1 : juce::jlimit (1, 8, (int) step.stutter);
-                const double sub = (end - start) / count;
+                const double repeatBeats = (end - start) / count;
                 const auto velocity = (juce::uint8) midiVelocity (step.volume);
                 const int note = (((int) step.chop + pl::padBaseNote) % 128 + 128) % 128;
-                const double f = step.gate ? 0.5 : 0.95;
+                const double heldShare = step.gate ? 0.5 : 0.95;
 
                 for (int j = 0; j < count; ++j)
                 {
-                    const double on = start + j * sub;
+                    const double on = start + j * repeatBeats;
                     sequence.addEvent (juce::MidiMessage::noteOn (1, note, velocity), on * ticksPerQuarter);
                     sequence.addEvent (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0),
-                                       (on + f * sub) * ticksPerQuarter);
+                                       (on + heldShare * repeatBeats) * ticksPerQuarter);
                 }
             }
             sequence.updateMatchedPairs();
@@ -202,93 +299,30 @@ juce::File PlimoProcessor::exportWav()
     return exportOrNothing (
         [this]
         {
-            pl::Model m;
-            std::shared_ptr<juce::AudioBuffer<float>> sharedFile;
-            ChopView source;
-            {
-                const EditStore::Lock lock (edits.editLock);
-                m = edits.model;
-                sharedFile = file.fileBuffer;
-                source = file.fileChops;
-            }
-
-            // The live loop is copied so that the render does not depend on the audio thread.
-            juce::AudioBuffer<float> liveCopy;
-            if (m.live)
-            {
-                if (! loopCaptured.load() || ! copyCapturedLoop (liveCopy, source))
-                    return juce::File();
-            }
-            else
-            {
-                if (sharedFile == nullptr)
-                    return juce::File();
-                source.buffer = sharedFile.get();
-            }
-
-            if (source.length <= 64 || source.buffer == nullptr)
+            ExportSource source;
+            if (! takeExportSource (*this, source))
                 return juce::File();
 
+            // Two loops of the pattern at the host tempo.
             const double rate = sampleRate.load();
             const float bpm = exportTempo (hostBpm.load());
             const double samplesPerBeat = rate * 60.0 / (double) bpm;
-            const RenderSettings settings = makeRenderSettings (m);
+            const RenderSettings settings = makeRenderSettings (source.model);
 
             const int total = (int) std::ceil (settings.numSteps * settings.stepBeats * samplesPerBeat * 2.0);
             if (total <= 0)
                 return juce::File();
 
-            // Playback's chain from a fresh start: all wet, at the output gain, no ramp. It
-            // renders in slices of 512 samples, and a fixed number of slices at a time goes
-            // straight to the writer: two loops at 30 BPM and a high rate would not fit in
-            // memory at once.
-            constexpr int slice = 512;
-            constexpr int slicesPerWrite = 32;
-            RenderChain offline;
-            offline.prepare (rate, slice);
-            const float gainDb = shaping::finiteOr (params.salida->load(), 0.0f);
-            offline.settle (1.0f, gainDb);
-            const float espacio = shaping::finiteOr (params.espacio->load(), 0.0f);
-            juce::AudioBuffer<float> block (2, slice * slicesPerWrite);
+            // Playback's chain from a fresh start: all wet, at the output gain, no ramp.
+            ExportRender render { source.chops, settings, samplesPerBeat, total, source.model.seed };
+            render.chain.prepare (rate, exportSlice);
+            render.gainDb = shaping::finiteOr (params.salida->load(), 0.0f);
+            render.chain.settle (1.0f, render.gainDb);
+            render.espacio = shaping::finiteOr (params.espacio->load(), 0.0f);
+            juce::AudioBuffer<float> block (2, exportSlice * exportSlicesPerWrite);
 
-            const auto target = getExportFolder().getChildFile (exportFileName (m.presetName, bpm, ".wav"));
-            return writeExportFile (
-                target,
-                [&] (std::unique_ptr<juce::FileOutputStream> stream) -> juce::int64
-                {
-                    juce::WavAudioFormat wav;
-                    auto* fileStream = stream.get();
-                    std::unique_ptr<juce::AudioFormatWriter> writer (
-                        wav.createWriterFor (fileStream, rate, 2, 24, {}, 0));
-                    if (writer == nullptr)
-                        return -1;    // the stream is still ours and closes here
-                    stream.release(); // the writer owns it now
-
-                    // The slices keep their places in the two loops (multiples of 512 from
-                    // the start), so the file does not depend on how many go per write.
-                    bool ok = true;
-                    for (int written = 0; ok && written < total; written += block.getNumSamples())
-                    {
-                        const int n = juce::jmin (block.getNumSamples(), total - written);
-                        block.clear(); // the dry part of the mix: silence
-                        float* left = block.getWritePointer (0);
-                        float* right = block.getWritePointer (1);
-                        for (int offset = 0; offset < n; offset += slice)
-                        {
-                            const int c = juce::jmin (slice, n - offset);
-                            offline.renderSequence (source, settings, (written + offset) / samplesPerBeat,
-                                                    samplesPerBeat, c, m.seed);
-                            offline.applyReverb (espacio, c);
-                            offline.mixInto (left + offset, right + offset, true, c, 1.0f, gainDb);
-                        }
-                        ok = writer->writeFromAudioSampleBuffer (block, 0, n);
-                    }
-                    ok = writer->flush() && ok; // writes the final header, back at the end of the data
-                    fileStream->flush();
-                    ok = ok && fileStream->getStatus().wasOk();
-                    const auto expectedSize = fileStream->getPosition();
-                    writer.reset(); // rewrites the same header and closes the file
-                    return ok ? expectedSize : -1;
-                });
+            const auto target = getExportFolder().getChildFile (exportFileName (source.model.presetName, bpm, ".wav"));
+            return writeExportFile (target, [&] (std::unique_ptr<juce::FileOutputStream> stream)
+                                    { return writeRenderedWav (std::move (stream), rate, render, block); });
         });
 }

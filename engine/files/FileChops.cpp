@@ -1,8 +1,9 @@
 // Cutting a loaded file into chops, with the file's key and each chop's tuning.
+#include "files/FileChops.h"
 #include "analysis/Analysis.h"
 #include "analysis/AnalysisDetail.h"
+#include "analysis/PitchAnalysis.h"
 #include "capture/ChopLayout.h"
-#include "files/FileSource.h"
 
 #include <cmath>
 #include <new>

@@ -3,6 +3,7 @@
 // Both run on the message thread and, through prepareToPlay and state restore, on host
 // threads; the edit lock serialises them with the other commands. Every snapshot pairs a
 // buffer with chops computed on that same buffer.
+#include "files/FileChops.h"
 #include "processor/PlimoProcessor.h"
 
 bool PlimoProcessor::loadFile (const juce::File& f)

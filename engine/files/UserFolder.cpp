@@ -16,3 +16,11 @@ juce::File getUserFolder()
         folder.createDirectory();
     return folder;
 }
+
+juce::File getUserExportFolder()
+{
+    const auto folder = getUserFolder().getChildFile ("Export");
+    if (! folder.isDirectory())
+        folder.createDirectory();
+    return folder;
+}

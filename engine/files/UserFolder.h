@@ -5,3 +5,7 @@
 // The user folder Documents/VANTE-WORKS/PLIMO, created when missing; it holds the
 // window-scale file and the export folder. [message thread]
 juce::File getUserFolder();
+
+// The export folder inside the user folder, Documents/VANTE-WORKS/PLIMO/Export, created
+// when missing. [message thread]
+juce::File getUserExportFolder();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // Sizes and values that several parts of the engine must agree on.
 namespace pl
 {
@@ -15,4 +17,17 @@ inline constexpr int guardSamples = 4;          // zeros kept behind audio so in
 inline constexpr int defaultKeyRoot = 9;        // A
 inline constexpr bool defaultKeyMinor = true;
 inline constexpr int maxUndoEntries = 60;
+
+// The low-pass cut-off law: 120 Hz x 160^x for a filter position x, held to 0..1 (NaN as
+// 0), so from 120 Hz closed to 19.2 kHz open. The renderers and the filter knob's text
+// both use it, so the knob shows the frequency that plays.
+inline double filterCutoffHz (float position) noexcept
+{
+    float x = position;
+    if (! (x >= 0.0f))
+        x = 0.0f; // also catches NaN
+    if (x > 1.0f)
+        x = 1.0f;
+    return 120.0 * std::pow (160.0, (double) x);
+}
 } // namespace pl

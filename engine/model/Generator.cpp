@@ -71,6 +71,111 @@ float clampDensity (float density) noexcept
     // NaN falls to 0 rather than poisoning every threshold.
     return density >= 0.0f ? (density <= 1.0f ? density : 1.0f) : 0.0f;
 }
+
+// The thresholds of one pattern's draws that follow from its style and density.
+struct Thresholds
+{
+    float repeat, jump, ratchetBase, mute;
+};
+
+Thresholds thresholdsFor (const StyleOdds& odds, float d) noexcept
+{
+    const float v = d * 0.8f + 0.6f;
+    Thresholds t;
+    t.repeat = odds.repeat * v;
+    t.jump = odds.jump * v;
+    t.ratchetBase = (d + 0.5f) * odds.ratchet;
+    t.mute = odds.mute * (1.5f - d);
+    return t;
+}
+
+// The draws of one step, in the order they happen: the chop (a repeat of the step before,
+// a jump, the pull back to the bar's start), reverse, ratchet, pitch, gate and mute,
+// filter and pan. Each draw is taken only when its test is reached.
+struct StepDraws
+{
+    PatternRandom& rng;
+    const StyleOdds& odds;
+    const Thresholds& thresholds;
+    int style, n;
+
+    void chop (pl::Bank& bank, int i, bool downbeat) noexcept
+    {
+        auto& step = bank[(size_t) i];
+        bool repeated = false;
+        if (i > 0 && rng.uniform() < thresholds.repeat)
+        {
+            step.chop = bank[(size_t) (i - 1)].chop;
+            repeated = true;
+        }
+
+        if (! repeated && ! downbeat && rng.uniform() < thresholds.jump)
+        {
+            if (rng.uniform() < 0.55f)
+                step.chop = n == 4 ? 0 : (int) rng.index ((uint32_t) ((n + 3) / 4)) * 4;
+            else
+                step.chop = (int) rng.index ((uint32_t) n);
+        }
+
+        // Reggaetón and dembow pull the off-beat hits back to the bar's start.
+        if ((style == 0 || style == 3) && (i % 8 == 3 || i % 8 == 6) && rng.uniform() < 0.45f)
+            step.chop = (i / 4) * 4;
+    }
+
+    void reverse (pl::Step& step, bool downbeat) noexcept
+    {
+        if (! downbeat && rng.uniform() < odds.reverse)
+            step.reverse = true;
+    }
+
+    void ratchet (pl::Step& step, int i) noexcept
+    {
+        // Rolls cluster on the last three steps, leading into the loop point.
+        const float ratchetThreshold = thresholds.ratchetBase * (i < n - 3 ? 0.6f : 2.2f);
+        if (rng.uniform() < ratchetThreshold)
+        {
+            const float w = rng.uniform();
+            if (style == 1)
+                step.stutter = w < 0.4f ? 4 : (w < 0.75f ? 8 : 2);
+            else
+                step.stutter = w < 0.55f ? 2 : (w < 0.9f ? 4 : 8);
+        }
+    }
+
+    void pitch (pl::Step& step) noexcept
+    {
+        if (rng.uniform() < odds.pitch)
+        {
+            if (style == 2 && rng.uniform() < 0.6f)
+                step.pitch = -12.0f;
+            else
+                step.pitch = pitchChoices[rng.index (6)];
+        }
+    }
+
+    void gateAndMute (pl::Step& step, int i, bool downbeat) noexcept
+    {
+        if (! downbeat)
+        {
+            if (rng.uniform() < odds.gate)
+                step.gate = true;
+            if (i >= 2 && rng.uniform() < thresholds.mute)
+                step.mute = true;
+        }
+    }
+
+    void filterAndPan (pl::Step& step, bool downbeat) noexcept
+    {
+        if (style == 2 && rng.uniform() < 0.12f)
+            step.filter = 0.45f + 0.3f * rng.uniform();
+
+        if (! downbeat && rng.uniform() < 0.12f)
+        {
+            const float sign = rng.uniform() < 0.5f ? -1.0f : 1.0f;
+            step.pan = (0.25f + 0.35f * rng.uniform()) * sign;
+        }
+    }
+};
 } // namespace
 
 //==============================================================================
@@ -95,79 +200,24 @@ pl::Bank buildStyleBank (int style, int numSteps, float density, int seed, const
     const int n = juce::jlimit (4, 16, numSteps);
     const float d = clampDensity (density);
     const auto& odds = styleOdds[(style >= 1 && style <= 7) ? style : 0];
-
-    const float v = d * 0.8f + 0.6f;
-    const float repeatThreshold = odds.repeat * v;
-    const float jumpThreshold = odds.jump * v;
-    const float ratchetBase = (d + 0.5f) * odds.ratchet;
-    const float muteThreshold = odds.mute * (1.5f - d);
+    const Thresholds thresholds = thresholdsFor (odds, d);
 
     PatternRandom rng (patternKey (seed, style));
+    StepDraws draws { rng, odds, thresholds, style, n };
 
     for (int i = 0; i < n; ++i)
     {
         auto& step = bank[(size_t) i];
         const bool downbeat = i % 4 == 0;
-
-        bool repeated = false;
-        if (i > 0 && rng.uniform() < repeatThreshold)
-        {
-            step.chop = bank[(size_t) (i - 1)].chop;
-            repeated = true;
-        }
-
-        if (! repeated && ! downbeat && rng.uniform() < jumpThreshold)
-        {
-            if (rng.uniform() < 0.55f)
-                step.chop = n == 4 ? 0 : (int) rng.index ((uint32_t) ((n + 3) / 4)) * 4;
-            else
-                step.chop = (int) rng.index ((uint32_t) n);
-        }
-
-        // Reggaetón and dembow pull the off-beat hits back to the bar's start.
-        if ((style == 0 || style == 3) && (i % 8 == 3 || i % 8 == 6) && rng.uniform() < 0.45f)
-            step.chop = (i / 4) * 4;
-
-        if (! downbeat && rng.uniform() < odds.reverse)
-            step.reverse = true;
-
-        // Rolls cluster on the last three steps, leading into the loop point.
-        const float ratchetThreshold = ratchetBase * (i < n - 3 ? 0.6f : 2.2f);
-        if (rng.uniform() < ratchetThreshold)
-        {
-            const float w = rng.uniform();
-            if (style == 1)
-                step.stutter = w < 0.4f ? 4 : (w < 0.75f ? 8 : 2);
-            else
-                step.stutter = w < 0.55f ? 2 : (w < 0.9f ? 4 : 8);
-        }
-
-        if (rng.uniform() < odds.pitch)
-        {
-            if (style == 2 && rng.uniform() < 0.6f)
-                step.pitch = -12.0f;
-            else
-                step.pitch = pitchChoices[rng.index (6)];
-        }
-
-        if (! downbeat)
-        {
-            if (rng.uniform() < odds.gate)
-                step.gate = true;
-            if (i >= 2 && rng.uniform() < muteThreshold)
-                step.mute = true;
-        }
-
-        if (style == 2 && rng.uniform() < 0.12f)
-            step.filter = 0.45f + 0.3f * rng.uniform();
-
-        if (! downbeat && rng.uniform() < 0.12f)
-        {
-            const float sign = rng.uniform() < 0.5f ? -1.0f : 1.0f;
-            step.pan = (0.25f + 0.35f * rng.uniform()) * sign;
-        }
+        draws.chop (bank, i, downbeat);
+        draws.reverse (step, downbeat);
+        draws.ratchet (step, i);
+        draws.pitch (step);
+        draws.gateAndMute (step, i, downbeat);
+        draws.filterAndPan (step, downbeat);
     }
 
+    // The pattern may end in a tape stop.
     if (rng.uniform() < odds.endStop)
     {
         auto& last = bank[(size_t) (n - 1)];

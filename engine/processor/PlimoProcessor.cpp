@@ -18,7 +18,7 @@ PlimoProcessor::PlimoProcessor() : PlimoProcessor (Options {}) {}
 PlimoProcessor::PlimoProcessor (Options options)
     : juce::AudioProcessor (makeBusesProperties (options.standalone)),
       parameters (*this, nullptr, juce::Identifier ("PLIMOPARAMS"), createParameterLayout()),
-      snapshots (snapshotGeneration), capture (loopCaptured, analysisResults, displayTuning), pads (*this),
+      snapshots (snapshotGeneration), capture (loopCaptured, analysisResults, displayTuning), padVoices (*this),
       analysis (capture, analysisResults, snapshots, *this, sampleRate), standalone (options.standalone),
       editorFactory (std::move (options.editorFactory)), params (parameters)
 {
@@ -88,7 +88,7 @@ void PlimoProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSam
     maxBlockSize.store (largestBlock);
     capture.install (std::move (captureBuffers));
     chain.install (std::move (chainBuffers));
-    pads.reset();
+    padVoices.reset();
     pace.reset();
 
     if (file.hasFile())

@@ -35,6 +35,8 @@ public:
         std::function<juce::AudioProcessorEditor*(PlimoProcessor&)> editorFactory;
     };
 
+    //==============================================================================
+    // processor/PlimoProcessor.cpp: construction, the buses, preparing, the framework's questions
     PlimoProcessor(); // the plug-in module, without an editor factory
     explicit PlimoProcessor (Options options);
     ~PlimoProcessor() override;
@@ -42,33 +44,48 @@ public:
     static BusesProperties makeBusesProperties (bool standalone);
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-    //============================================================================== framework
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override; // [host]
+    juce::AudioProcessorEditor* createEditor() override;                                 // [message]
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    // Copies the finished captured loop and its live chop view (the copy's view points
+    // into destination), from the copy the analysis left (capture.copyOf), never from the
+    // capture buffers. False when no loop is captured or its copy is missing. [message]
+    bool copyCapturedLoop (juce::AudioBuffer<float>& destination, ChopView& view);
+
+    // The framework's questions with fixed answers, defined here.
     void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // [audio]
-    using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override { return 2.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override; // [message]
     bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return "PLIMO"; }
     void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock& destData) override;       // [any]
-    void setStateInformation (const void* data, int sizeInBytes) override; // [host, serialised]
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    juce::AudioProcessorParameter* getBypassParameter() const override;
-
     bool isStandalone() const noexcept { return standalone; }
 
-    //============================================================================== commands [message]
-    // The editable model; change it only through the commands below. A host may restore
-    // state on a thread of its own, so the editor reads it through readModel (under the
-    // edit lock) rather than holding a reference.
+    //==============================================================================
+    // render/ProcessBlock.cpp: the audio thread's block (its stages are private, below)
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // [audio]
+    using juce::AudioProcessor::processBlock;
+    // The renderer's settings for a model and the current parameter values, which
+    // playback and the WAV export share. [any]
+    RenderSettings makeRenderSettings (const pl::Model& model) const;
+
+    //==============================================================================
+    // edits/State.cpp: saving and restoring the whole instance in the host's project
+    void getStateInformation (juce::MemoryBlock& destData) override;       // [any]
+    void setStateInformation (const void* data, int sizeInBytes) override; // [host, serialised]
+
+    //==============================================================================
+    // edits/Commands.cpp: the model commands [message]
+    // The editable model changes only through them. A host may restore state on a thread
+    // of its own, so the editor reads the model through readModel (under the edit lock;
+    // the readers are defined here) rather than holding a reference.
     const pl::Model& model() const noexcept { return edits.model; }
 
     template <typename Reader>
@@ -96,23 +113,21 @@ public:
     void undo();
     void publishSnapshot();
     void enableLive();
-    bool loadFile (const juce::File& file);
-    void computeChops();
     void loadPreset (int index);
     void generatePattern();
     void stepOperation (int op);
 
+    //==============================================================================
+    // files/FileLoading.cpp: loading an audio file as the source, recomputing its chops
+    // [message, or a host thread through prepareToPlay and state restore; under the edit lock]
+    bool loadFile (const juce::File& file);
+    void computeChops();
+
+    //==============================================================================
+    // files/Export.cpp: the WAV and MIDI export of the current pattern [message]
     juce::File getExportFolder();
     juce::File exportMidi();
     juce::File exportWav();
-
-    // The renderer's settings for a model and the current parameter values. [any]
-    RenderSettings makeRenderSettings (const pl::Model& model) const;
-
-    // Copies the finished captured loop and its live chop view (the copy's view points
-    // into destination), from the copy the analysis left (capture.copyOf), never from the
-    // capture buffers. False when no loop is captured or its copy is missing. [message]
-    bool copyCapturedLoop (juce::AudioBuffer<float>& destination, ChopView& view);
 
     //============================================================================== parts
     juce::AudioProcessorValueTreeState parameters; // JUCE's own locking
@@ -121,7 +136,7 @@ public:
     SnapshotExchange snapshots;                    // [message] publishes, [audio]/[analysis] read
     AnalysisResults analysisResults;               // [analysis] writes, [audio] takes them at loop boundaries
     LoopCapture capture;                           // [audio] writes; readers copy through it
-    PadVoicePool pads;                             // [audio]
+    PadVoicePool padVoices;                        // [audio]
     RenderChain chain;                             // [audio]
     std::atomic<double> sampleRate { 48000.0 };    // written by prepareToPlay only
     std::atomic<int> maxBlockSize { 512 };         // written by prepareToPlay only
@@ -130,6 +145,8 @@ public:
     AnalysisWorker analysis;                       // [analysis]; stops before the parts it reads go
 
 private:
+    //==============================================================================
+    // render/ProcessBlock.cpp: the block's transport and values, and its stages
     struct Transport;
     struct BlockContext;
 

@@ -2,7 +2,7 @@
 
 void PadVoicePool::reset() noexcept
 {
-    for (auto& v : padVoices)
+    for (auto& v : voices)
         v.active = false;
 }
 
@@ -60,7 +60,7 @@ void PadVoicePool::render (const Block& block, bool hasSource, const juce::MidiB
 
 void PadVoicePool::releaseNote (int note, double sampleRate) noexcept
 {
-    for (auto& v : padVoices)
+    for (auto& v : voices)
     {
         if (v.active && v.note == note && v.held)
         {
@@ -82,13 +82,13 @@ PadVoice* PadVoicePool::startVoice (const Block& block, int note, float velocity
     const auto& m = *block.model;
 
     if (m.choke)
-        for (auto& v : padVoices)
+        for (auto& v : voices)
             if (v.active)
                 v.releaseStep = (float) (1.0 / (0.004 * rate));
 
     // A free voice, else the one that has played longest.
     PadVoice* voice = nullptr;
-    for (auto& v : padVoices)
+    for (auto& v : voices)
     {
         if (! v.active)
         {
@@ -98,8 +98,8 @@ PadVoice* PadVoicePool::startVoice (const Block& block, int note, float velocity
     }
     if (voice == nullptr)
     {
-        voice = &padVoices[0];
-        for (auto& v : padVoices)
+        voice = &voices[0];
+        for (auto& v : voices)
             if (v.position > voice->position)
                 voice = &v;
     }

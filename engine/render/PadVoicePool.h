@@ -33,6 +33,8 @@ struct PadVoice
 // The sixteen voices of pads mode: MIDI notes from 60 up (and the editor's audition
 // requests) start the chops of the source, in one-shot, gate or loop mode, with choke,
 // velocity and voice stealing. Everything runs on the audio thread without allocation.
+// Defined in PadVoicePool.cpp (the notes and the voices they start) and PadVoiceRender.cpp
+// (renderVoices: how the voices sound).
 class PadVoicePool
 {
 public:
@@ -62,7 +64,7 @@ public:
     // the source. [audio thread]
     PadVoice* startVoice (const Block& block, int note, float velocity) noexcept;
 
-    PadVoice padVoices[pl::maxSteps]; // [audio]
+    PadVoice voices[pl::maxSteps]; // [audio]
 
 private:
     void releaseNote (int note, double sampleRate) noexcept;

@@ -49,22 +49,25 @@ struct VoiceFrame
 {
     const float* left = nullptr;
     const float* right = nullptr;
-    double readStart = 0.0, velocity = 1.0; // read position = readStart + readOff x velocity
+    double readStart = 0.0, velocity = 1.0; // read position = readStart + read offset x velocity
     double readableEnd = 0.0;
-    double outLen = 16.0, segLen = 16.0, endLen = 16.0, ref = 16.0, fadeOutFrom = 0.0;
+    // In output samples: the whole chop as the voice plays it, one segment (a repeat, or
+    // the whole of a tape stop), where a one-shot or gate voice ends, and the fade-out,
+    // from fadeOutFrom to fadeOutEnd (the end of the segment, or of a tape stop's chop).
+    double outLen = 16.0, segLen = 16.0, endLen = 16.0, fadeOutEnd = 16.0, fadeOutFrom = 0.0;
     double fade = 8.0;
     bool loop = false, tapeStop = false, filtered = false;
     float decay = 1.0f; // release factor per sample, 1 while not releasing
     ChannelPair gain {}, pan {};
     shaping::LowPass::Coefficients coefficients {};
 
-    bool readable (double q) const noexcept { return q >= 0.0 && q < readableEnd; }
+    bool readable (double position) const noexcept { return position >= 0.0 && position < readableEnd; }
 
-    // The source at q, linearly interpolated, times amp; both channels.
-    ChannelPair readAt (double q, float amp) const noexcept
+    // The source at a read position, linearly interpolated, times amp; both channels.
+    ChannelPair readAt (double position, float amp) const noexcept
     {
-        const auto k = (int) q;
-        const auto frac = (float) (q - k);
+        const auto k = (int) position;
+        const auto frac = (float) (position - k);
         const ChannelPair at = { left[k], right[k] };
         const ChannelPair next = { left[k + 1], right[k + 1] };
         return (at + (next - at) * frac) * amp;
@@ -85,9 +88,9 @@ VoiceFrame frameOf (const PadVoice& v, const ChopView& src, const float* left, c
     f.outLen = juce::jmax (chopLen / v.rate, 16.0);
     f.segLen = pad.tapeStop ? f.outLen : f.outLen / stutter;
     f.endLen = pad.gate ? f.outLen * 0.5 : f.outLen;
-    f.ref = pad.tapeStop ? f.outLen : f.segLen;
+    f.fadeOutEnd = pad.tapeStop ? f.outLen : f.segLen;
     f.fade = fade;
-    f.fadeOutFrom = f.ref - f.fade;
+    f.fadeOutFrom = f.fadeOutEnd - f.fade;
     const double chopStart = src.starts[chop];
     f.readStart = pad.reverse ? chopStart + chopLen - 1.0 : chopStart;
     f.velocity = pad.reverse ? -v.rate : v.rate;
@@ -168,13 +171,14 @@ int renderEach (const VoiceFrame& f, VoiceState& s, int n, ChannelPair* mix) noe
     {
         if (! f.loop && s.position >= f.endLen)
             return j;
-        const double off = (f.tapeStop && ! f.loop) ? s.position : s.offset;
+        // Samples into the segment (a one-shot or gate tape stop: into the voice).
+        const double inSegment = (f.tapeStop && ! f.loop) ? s.position : s.offset;
         // A tape stop reads ever more slowly through its segment.
-        const double readOff = f.tapeStop ? off - off * off / (2.0 * f.outLen) : off;
+        const double readOffset = f.tapeStop ? inSegment - inSegment * inSegment / (2.0 * f.outLen) : inSegment;
 
-        float env = off < f.fade ? (float) (off / f.fade) : 1.0f;
-        if (off > f.fadeOutFrom)
-            env = juce::jmin (env, juce::jmax (0.0f, (float) ((f.ref - off) / f.fade)));
+        float env = inSegment < f.fade ? (float) (inSegment / f.fade) : 1.0f;
+        if (inSegment > f.fadeOutFrom)
+            env = juce::jmin (env, juce::jmax (0.0f, (float) ((f.fadeOutEnd - inSegment) / f.fade)));
 
         if (f.decay != 1.0f)
         {
@@ -184,8 +188,9 @@ int renderEach (const VoiceFrame& f, VoiceState& s, int n, ChannelPair* mix) noe
         }
 
         // Backwards from the chop's last sample in reverse (velocity < 0).
-        const double q = f.readStart + readOff * f.velocity;
-        mix[j] += s.shape<filtered> (f, f.readable (q) ? f.readAt (q, s.level * env) : ChannelPair {});
+        const double readPosition = f.readStart + readOffset * f.velocity;
+        mix[j] +=
+            s.shape<filtered> (f, f.readable (readPosition) ? f.readAt (readPosition, s.level * env) : ChannelPair {});
         s.position += 1.0;
         s.offset = nextOffset (s.offset, f.segLen);
     }
@@ -196,35 +201,38 @@ int renderEach (const VoiceFrame& f, VoiceState& s, int n, ChannelPair* mix) noe
 // filters and gains run side by side in one set of vector operations, so the processor
 // waits on one filter chain where it would on two.
 template <bool filteredA, bool filteredB>
-void renderSteadyPair (const VoiceFrame& fa, VoiceState& a, const VoiceFrame& fb, VoiceState& b, int n,
-                       ChannelPair* mix) noexcept
+void renderSteadyPair (const VoiceFrame& frameA, VoiceState& stateA, const VoiceFrame& frameB, VoiceState& stateB,
+                       int n, ChannelPair* mix) noexcept
 {
-    const PositionPair first = { a.offset, b.offset };
-    const PositionPair readStart = { fa.readStart, fb.readStart };
-    const PositionPair velocity = { fa.velocity, fb.velocity };
-    const VoicePair amp = { a.level, a.level, b.level, b.level };
-    const VoicePair gain = { fa.gain[0], fa.gain[1], fb.gain[0], fb.gain[1] };
-    const VoicePair pan = { fa.pan[0], fa.pan[1], fb.pan[0], fb.pan[1] };
+    const PositionPair first = { stateA.offset, stateB.offset };
+    const PositionPair readStart = { frameA.readStart, frameB.readStart };
+    const PositionPair velocity = { frameA.velocity, frameB.velocity };
+    const VoicePair amp = { stateA.level, stateA.level, stateB.level, stateB.level };
+    const VoicePair gain = { frameA.gain[0], frameA.gain[1], frameB.gain[0], frameB.gain[1] };
+    const VoicePair pan = { frameA.pan[0], frameA.pan[1], frameB.pan[0], frameB.pan[1] };
     struct
     {
         VoicePair a, b, c;
-    } const factors { { fa.coefficients.a, fa.coefficients.a, fb.coefficients.a, fb.coefficients.a },
-                      { fa.coefficients.b, fa.coefficients.b, fb.coefficients.b, fb.coefficients.b },
-                      { fa.coefficients.c, fa.coefficients.c, fb.coefficients.c, fb.coefficients.c } };
-    VoicePair s1 = { a.s1[0], a.s1[1], b.s1[0], b.s1[1] };
-    VoicePair s2 = { a.s2[0], a.s2[1], b.s2[0], b.s2[1] };
-    const float* left = fa.left; // both voices read the same source
-    const float* right = fa.right;
+    } const factors { { frameA.coefficients.a, frameA.coefficients.a, frameB.coefficients.a, frameB.coefficients.a },
+                      { frameA.coefficients.b, frameA.coefficients.b, frameB.coefficients.b, frameB.coefficients.b },
+                      { frameA.coefficients.c, frameA.coefficients.c, frameB.coefficients.c, frameB.coefficients.c } };
+    VoicePair s1 = { stateA.s1[0], stateA.s1[1], stateB.s1[0], stateB.s1[1] };
+    VoicePair s2 = { stateA.s2[0], stateA.s2[1], stateB.s2[0], stateB.s2[1] };
+    const float* left = frameA.left; // both voices read the same source
+    const float* right = frameA.right;
 
     for (int j = 0; j < n; ++j)
     {
-        const PositionPair q = readStart + (first + (double) j) * velocity;
-        const IndexPair k = __builtin_convertvector(q, IndexPair);
-        const ChannelPair frac = __builtin_convertvector(q - __builtin_convertvector(k, PositionPair), ChannelPair);
+        const PositionPair readPositions = readStart + (first + (double) j) * velocity;
+        const IndexPair indices = __builtin_convertvector(readPositions, IndexPair);
+        const ChannelPair frac =
+            __builtin_convertvector(readPositions - __builtin_convertvector(indices, PositionPair), ChannelPair);
         // Each channel's two neighbouring samples in one load, then sorted into the
         // samples at the read positions and the ones after them.
-        const VoicePair fromA = __builtin_shufflevector (samplePair (left, k[0]), samplePair (right, k[0]), 0, 1, 2, 3);
-        const VoicePair fromB = __builtin_shufflevector (samplePair (left, k[1]), samplePair (right, k[1]), 0, 1, 2, 3);
+        const VoicePair fromA =
+            __builtin_shufflevector (samplePair (left, indices[0]), samplePair (right, indices[0]), 0, 1, 2, 3);
+        const VoicePair fromB =
+            __builtin_shufflevector (samplePair (left, indices[1]), samplePair (right, indices[1]), 0, 1, 2, 3);
         const VoicePair at = __builtin_shufflevector (fromA, fromB, 0, 2, 4, 6);
         const VoicePair next = __builtin_shufflevector (fromA, fromB, 1, 3, 5, 7);
         const VoicePair fracs = { frac[0], frac[0], frac[1], frac[1] };
@@ -240,14 +248,14 @@ void renderSteadyPair (const VoiceFrame& fa, VoiceState& a, const VoiceFrame& fb
         mix[j] += ChannelPair { y[2], y[3] };
     }
 
-    a.position += n;
-    b.position += n;
-    a.offset = nextOffset (first[0] + (n - 1), fa.segLen);
-    b.offset = nextOffset (first[1] + (n - 1), fb.segLen);
+    stateA.position += n;
+    stateB.position += n;
+    stateA.offset = nextOffset (first[0] + (n - 1), frameA.segLen);
+    stateB.offset = nextOffset (first[1] + (n - 1), frameB.segLen);
     if (filteredA)
-        a.s1 = ChannelPair { s1[0], s1[1] }, a.s2 = ChannelPair { s2[0], s2[1] };
+        stateA.s1 = ChannelPair { s1[0], s1[1] }, stateA.s2 = ChannelPair { s2[0], s2[1] };
     if (filteredB)
-        b.s1 = ChannelPair { s1[2], s1[3] }, b.s2 = ChannelPair { s2[2], s2[3] };
+        stateB.s1 = ChannelPair { s1[2], s1[3] }, stateB.s2 = ChannelPair { s2[2], s2[3] };
 }
 
 void renderSteady (const VoiceFrame& f, VoiceState& s, int n, ChannelPair* mix) noexcept
@@ -258,17 +266,17 @@ void renderSteady (const VoiceFrame& f, VoiceState& s, int n, ChannelPair* mix) 
         renderSteady<false> (f, s, n, mix);
 }
 
-void renderSteadyPair (const VoiceFrame& fa, VoiceState& a, const VoiceFrame& fb, VoiceState& b, int n,
-                       ChannelPair* mix) noexcept
+void renderSteadyPair (const VoiceFrame& frameA, VoiceState& stateA, const VoiceFrame& frameB, VoiceState& stateB,
+                       int n, ChannelPair* mix) noexcept
 {
-    if (fa.filtered && fb.filtered)
-        renderSteadyPair<true, true> (fa, a, fb, b, n, mix);
-    else if (fa.filtered)
-        renderSteadyPair<true, false> (fa, a, fb, b, n, mix);
-    else if (fb.filtered)
-        renderSteadyPair<false, true> (fa, a, fb, b, n, mix);
+    if (frameA.filtered && frameB.filtered)
+        renderSteadyPair<true, true> (frameA, stateA, frameB, stateB, n, mix);
+    else if (frameA.filtered)
+        renderSteadyPair<true, false> (frameA, stateA, frameB, stateB, n, mix);
+    else if (frameB.filtered)
+        renderSteadyPair<false, true> (frameA, stateA, frameB, stateB, n, mix);
     else
-        renderSteadyPair<false, false> (fa, a, fb, b, n, mix);
+        renderSteadyPair<false, false> (frameA, stateA, frameB, stateB, n, mix);
 }
 
 // n samples of a voice that is not steady added into mix; false once the voice has ended.
@@ -286,7 +294,7 @@ void PadVoicePool::renderVoices (int from, int upTo, float* wetL, float* wetR) n
     VoiceFrame frames[pl::maxSteps];
     for (int k = 0; k < pl::maxSteps; ++k)
     {
-        auto& v = padVoices[k];
+        auto& v = voices[k];
         if (! v.active)
             continue;
         frames[k] = frameOf (v, *source, sourceLeft, sourceRight, fadeSamples);
@@ -315,13 +323,13 @@ void PadVoicePool::renderVoices (int from, int upTo, float* wetL, float* wetR) n
             if (waiting >= 0)
             {
                 renderSteady (frames[waiting], waitingState, n, mix);
-                waitingState.storeInto (padVoices[waiting]);
+                waitingState.storeInto (voices[waiting]);
                 waiting = -1;
             }
         };
         for (int k = 0; k < pl::maxSteps; ++k)
         {
-            auto& v = padVoices[k];
+            auto& v = voices[k];
             if (! v.active)
                 continue;
             VoiceState s (v);
@@ -339,7 +347,7 @@ void PadVoicePool::renderVoices (int from, int upTo, float* wetL, float* wetR) n
             else
             {
                 renderSteadyPair (frames[waiting], waitingState, frames[k], s, n, mix);
-                waitingState.storeInto (padVoices[waiting]);
+                waitingState.storeInto (voices[waiting]);
                 waiting = -1;
             }
             s.storeInto (v);

@@ -1,6 +1,7 @@
 // The audio thread's whole side of the processor, as a chain of stages: transport, input
 // conditioning, capture, source, render, reverb, mix and gain. No locks, no allocation;
-// the model is seen only through the snapshot acquired for the block.
+// the model is seen only through the snapshot acquired for the block. Also the renderer's
+// settings of a model, which the WAV export takes as playback does.
 #include "processor/PlimoProcessor.h"
 
 #include <cstring>
@@ -93,6 +94,20 @@ void PlimoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     applyReverbAndMix (block);
 
     snapshots.release (SnapshotReader::audio);
+}
+
+RenderSettings PlimoProcessor::makeRenderSettings (const pl::Model& m) const
+{
+    RenderSettings s;
+    s.numSteps = m.numSteps;
+    s.stepBeats = stepBeatsForDivision (m.division);
+    s.fade = params.fade->load();
+    s.swing = params.swing->load();
+    s.human = params.human->load();
+    s.afinar = params.afinar->load();
+    s.tune = m.tune;
+    s.steps = m.playingBank();
+    return s;
 }
 
 PlimoProcessor::Transport PlimoProcessor::readTransport (int n, double rate) noexcept
@@ -191,13 +206,13 @@ void PlimoProcessor::renderSource (const BlockContext& block, const ChopView& so
     }
     else
     {
-        PadVoicePool::Block voices;
-        voices.model = &model;
-        voices.source = &source;
-        voices.sampleRate = block.rate;
-        voices.fadeMs = finiteOr (params.fade->load(), 4.0f);
-        voices.afinar = params.afinar->load();
-        pads.render (voices, hasSource, midi, chain.wetLeftData(), chain.wetRightData(), block.n);
+        PadVoicePool::Block padBlock;
+        padBlock.model = &model;
+        padBlock.source = &source;
+        padBlock.sampleRate = block.rate;
+        padBlock.fadeMs = finiteOr (params.fade->load(), 4.0f);
+        padBlock.afinar = params.afinar->load();
+        padVoices.render (padBlock, hasSource, midi, chain.wetLeftData(), chain.wetRightData(), block.n);
         currentStep.store (-1);
     }
     midi.clear();

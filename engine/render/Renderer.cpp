@@ -23,27 +23,28 @@ namespace
 {
 constexpr float hashScale = 1.0f / 16777216.0f; // 2^-24: a hash value as 0..1
 
-// floor() of a beat count as a 64-bit loop index; held at the ends of the range so an
+// A pass number (see Place) as a 64-bit loop index; held at the ends of the range so an
 // absurd host position cannot make the conversion undefined.
-int64_t toLoopIndex (double bar) noexcept
+int64_t toLoopIndex (double pass) noexcept
 {
-    if (bar >= 9.2e18)
+    if (pass >= 9.2e18)
         return INT64_MAX;
-    if (bar <= -9.2e18)
+    if (pass <= -9.2e18)
         return INT64_MIN;
-    return (int64_t) bar;
+    return (int64_t) pass;
 }
 
 // Upper 32 bits of the humanise key: loop index plus seed, wrapping.
-uint32_t humaniseHigh (int64_t bar, int seed) noexcept
+uint32_t humaniseHigh (int64_t loopIndex, int seed) noexcept
 {
-    return (uint32_t) ((uint64_t) bar + (uint64_t) (int64_t) seed);
+    return (uint32_t) ((uint64_t) loopIndex + (uint64_t) (int64_t) seed);
 }
 
-uint32_t humaniseValue (uint32_t hi, int step, uint32_t mul, uint32_t add) noexcept
+// One humanise value of a step: the pass's key above the step's own (step x mul + add).
+uint32_t humaniseValue (uint32_t passKey, int step, uint32_t mul, uint32_t add) noexcept
 {
-    const uint32_t lo = (uint32_t) step * mul + add;
-    return humaniseHash (((uint64_t) hi << 32) ^ (uint64_t) lo);
+    const uint32_t stepKey = (uint32_t) step * mul + add;
+    return humaniseHash (((uint64_t) passKey << 32) ^ (uint64_t) stepKey);
 }
 
 void writeSilence (float* left, float* right, int numSamples) noexcept
@@ -59,12 +60,12 @@ struct Frame
 {
     const ChopView* source = nullptr;
     const RenderSettings* settings = nullptr;
-    const float* srcL = nullptr;
-    const float* srcR = nullptr;
+    const float* sourceLeft = nullptr;
+    const float* sourceRight = nullptr;
     double startBeat = 0.0, samplesPerBeat = 1.0, outRate = 48000.0;
-    int N = 16;
-    double L = 0.25, loopBeats = 4.0;
-    double fadeLen = 8.0, fadeScale = 0.125; // fadeScale = 1 / fadeLen
+    int numSteps = 16;
+    double stepBeats = 0.25, loopBeats = 4.0; // loopBeats = numSteps x stepBeats
+    double fadeLen = 8.0, fadeScale = 0.125;  // fadeScale = 1 / fadeLen
     double rateRatio = 1.0, swingShift = 0.0, readLimit = 0.0;
     float human = 0.0f;
     int lastChop = 0;
@@ -74,38 +75,44 @@ struct Frame
     double beatOf (int i) const noexcept { return startBeat + i / samplesPerBeat; }
 };
 
-// Where a sample falls: the pass of the pattern (its first beat, as a multiple of the
-// loop length) and the step that sounds, the odd steps starting late by the swing.
+// Where a sample falls: the pass of the pattern (floor (beat / loopBeats)) and the step
+// that sounds, the odd steps starting late by the swing.
 struct Place
 {
-    double barBeats = 0.0;
+    double pass = 0.0;
     int step = 0;
 
-    bool operator== (const Place& o) const noexcept { return barBeats == o.barBeats && step == o.step; }
+    bool operator== (const Place& o) const noexcept { return pass == o.pass && step == o.step; }
 };
 
 Place placeOf (const Frame& f, int i) noexcept
 {
     const double beat = f.beatOf (i);
-    const double barBeats = std::floor (beat / f.loopBeats);
-    const double pos = beat - barBeats * f.loopBeats;
-    const double q = pos / f.L;
-    const int t = q >= (double) (f.N - 1) ? f.N - 1 : (q > 0.0 ? (int) q : 0);
-    const int s = (t > 0 && t * f.L + f.swingOffset (t) > pos) ? t - 1 : t;
-    return { barBeats, s };
+    const double pass = std::floor (beat / f.loopBeats);
+    const double beatInPass = beat - pass * f.loopBeats;
+    const double stepsIn = beatInPass / f.stepBeats;
+    // The step on the straight grid, then the one before it while a swung start is
+    // still ahead.
+    const int gridStep = stepsIn >= (double) (f.numSteps - 1) ? f.numSteps - 1 : (stepsIn > 0.0 ? (int) stepsIn : 0);
+    const int step =
+        (gridStep > 0 && gridStep * f.stepBeats + f.swingOffset (gridStep) > beatInPass) ? gridStep - 1 : gridStep;
+    return { pass, step };
 }
 
-// One step as it plays in one pass: F, the samples since the (humanised) step start, is
-// (beat - barStart - A) x samplesPerBeat - E for every sample of the run.
+// One step as it plays in one pass. From the pass's first beat, the step starts at
+// stepStartBeat (swung) and the next one at nextStepBeat (the loop length after the last
+// step); the humanise delay moves the start delaySamples later, and stepSamples lie from
+// there to the next step. A sample's position in the step, the samples since its delayed
+// start, is (beat - passStartBeat - stepStartBeat) x samplesPerBeat - delaySamples.
 struct Run
 {
     Place place;
     const pl::Step* step = nullptr;
-    uint32_t hi = 0; // humanise key of the pass
-    double barStart = 0.0, A = 0.0, B = 0.0, E = 0.0;
-    double I = 0.0; // samples from the step start to the next one
+    uint32_t passKey = 0; // humanise key of the pass
+    double passStartBeat = 0.0, stepStartBeat = 0.0, nextStepBeat = 0.0;
+    double delaySamples = 0.0, stepSamples = 0.0;
     bool sounds = false;
-    double span = 0.0, spanScale = 0.0; // tape stop: I and 1 / (2 I); else one repeat and 1 / repeat
+    double span = 0.0, spanScale = 0.0; // one repeat and 1 / repeat; tape stop: the step, 1 / (2 step)
     double soundEnd = 0.0;              // where the sound ends in the step or repeat (gate: half)
     int repeats = 1;
     double readStart = 0.0, velocity = 1.0; // source samples per output sample, negative in reverse
@@ -117,15 +124,15 @@ Run runAt (const Frame& f, int i) noexcept
     r.place = placeOf (f, i);
     const int s = r.place.step;
     r.step = &f.settings->steps[(size_t) s];
-    r.barStart = r.place.barBeats * f.loopBeats;
-    r.A = s * f.L + f.swingOffset (s);
-    r.B = s + 1 < f.N ? (s + 1) * f.L + f.swingOffset (s + 1) : f.loopBeats;
+    r.passStartBeat = r.place.pass * f.loopBeats;
+    r.stepStartBeat = s * f.stepBeats + f.swingOffset (s);
+    r.nextStepBeat = s + 1 < f.numSteps ? (s + 1) * f.stepBeats + f.swingOffset (s + 1) : f.loopBeats;
 
-    r.hi = humaniseHigh (toLoopIndex (r.place.barBeats), f.seed);
-    const float delayShare = (float) humaniseValue (r.hi, s, 0x28B7BC6Fu, 0x538453D7u) * hashScale * f.human;
-    r.E = (double) delayShare * 0.012 * f.outRate;
-    r.I = (r.B - r.A) * f.samplesPerBeat - r.E;
-    r.sounds = r.I > 8.0;
+    r.passKey = humaniseHigh (toLoopIndex (r.place.pass), f.seed);
+    const float delayShare = (float) humaniseValue (r.passKey, s, 0x28B7BC6Fu, 0x538453D7u) * hashScale * f.human;
+    r.delaySamples = (double) delayShare * 0.012 * f.outRate;
+    r.stepSamples = (r.nextStepBeat - r.stepStartBeat) * f.samplesPerBeat - r.delaySamples;
+    r.sounds = r.stepSamples > 8.0;
     return r;
 }
 
@@ -144,7 +151,7 @@ void prepareRead (const Frame& f, Run& r) noexcept
                                : (double) f.source->starts[chop];
 
     r.repeats = step.tapeStop ? 1 : juce::jlimit (1, 8, (int) step.stutter);
-    r.span = r.I / r.repeats;
+    r.span = r.stepSamples / r.repeats;
     r.spanScale = step.tapeStop ? 1.0 / (2.0 * r.span) : 1.0 / r.span;
     r.soundEnd = step.gate ? r.span * 0.5 : r.span;
 }
@@ -154,7 +161,7 @@ void prepareRead (const Frame& f, Run& r) noexcept
 // few exact evaluations.
 int runEnd (const Frame& f, const Run& run, int from, int count) noexcept
 {
-    const double guess = std::ceil ((run.barStart + run.B - f.startBeat) * f.samplesPerBeat);
+    const double guess = std::ceil ((run.passStartBeat + run.nextStepBeat - f.startBeat) * f.samplesPerBeat);
     int j = guess > (double) (from + 1) ? (guess < (double) count ? (int) guess : count) : from + 1;
     while (j > from + 1 && ! (placeOf (f, j - 1) == run.place))
         --j;
@@ -174,8 +181,8 @@ void enterStep (SequencerVoice& voice, const Frame& f, const Run& run) noexcept
     }
     else
     {
-        const float cut =
-            (float) humaniseValue (run.hi, run.place.step, 0x9E3779B1u, 0x2F740F73u) * hashScale * (f.human * 3.0f);
+        const float cut = (float) humaniseValue (run.passKey, run.place.step, 0x9E3779B1u, 0x2F740F73u) * hashScale
+                          * (f.human * 3.0f);
         // The humanise cut comes off the level as it plays, so a step stored above the
         // limit sounds exactly as one at the limit.
         voice.gain = shaping::gainFromDb (shaping::playedVolumeDb (step.volume) - cut);
@@ -188,20 +195,20 @@ void enterStep (SequencerVoice& voice, const Frame& f, const Run& run) noexcept
     voice.filterOn = step.filter < pl::filterOpenFrom;
 }
 
-// Which repeat of a stuttered step F falls in: the last one whose start is not after F.
-// Its bounds are worked out from its index alone, so they come out the same whatever
-// the blocks the step is rendered in.
+// Which repeat of a stuttered step a position in the step (samples since its start)
+// falls in: the last one whose start is not after it. Its bounds are worked out from its
+// index alone, so they come out the same whatever the blocks the step is rendered in.
 struct Repeat
 {
     int index = -1;
     double start = 0.0, next = 0.0;
 
-    void find (const Run& r, double F) noexcept
+    void find (const Run& r, double position) noexcept
     {
-        if (index >= 0 && F < next)
+        if (index >= 0 && position < next)
             return;
         int k = index < 0 ? 0 : index;
-        while (k + 1 < r.repeats && F >= (k + 1) * r.span)
+        while (k + 1 < r.repeats && position >= (k + 1) * r.span)
             ++k;
         index = k;
         start = k * r.span;
@@ -215,24 +222,27 @@ struct Repeat
 // only in the last), so the processor overlaps many samples of the first two.
 constexpr int chunkSize = 128;
 
-// Pass one: F of each sample of the chunk, computed as for any single sample.
-void stepPositions (const Frame& f, const Run& r, int from, int n, double* F) noexcept
+// Pass one: the position in the step (samples since its delayed start) of each sample
+// of the chunk, computed as for any single sample.
+void stepPositions (const Frame& f, const Run& r, int from, int n, double* positions) noexcept
 {
     for (int j = 0; j < n; ++j)
     {
-        const double pos = f.beatOf (from + j) - r.barStart;
-        F[j] = (pos - r.A) * f.samplesPerBeat - r.E;
+        const double beatInPass = f.beatOf (from + j) - r.passStartBeat;
+        positions[j] = (beatInPass - r.stepStartBeat) * f.samplesPerBeat - r.delaySamples;
     }
 }
 
 // Pass two: the enveloped source samples (0 where the step is silent or the read is
 // outside the source).
-void readSamples (const Frame& f, const Run& r, const double* F, int n, Repeat& repeat, float* sL, float* sR) noexcept
+void readSamples (const Frame& f, const Run& r, const double* positions, int n, Repeat& repeat, float* readLeft,
+                  float* readRight) noexcept
 {
     for (int j = 0; j < n; ++j)
     {
-        sL[j] = sR[j] = 0.0f;
-        double x = F[j];
+        readLeft[j] = readRight[j] = 0.0f;
+        // Samples into the step, then into its repeat.
+        double x = positions[j];
         if (! (x >= 0.0))
             continue;
 
@@ -258,8 +268,8 @@ void readSamples (const Frame& f, const Run& r, const double* F, int n, Repeat& 
             const int k = (int) p;
             const float frac = (float) (p - k);
             const float e = (float) env;
-            sL[j] = (f.srcL[k] + (f.srcL[k + 1] - f.srcL[k]) * frac) * e;
-            sR[j] = (f.srcR[k] + (f.srcR[k + 1] - f.srcR[k]) * frac) * e;
+            readLeft[j] = (f.sourceLeft[k] + (f.sourceLeft[k + 1] - f.sourceLeft[k]) * frac) * e;
+            readRight[j] = (f.sourceRight[k] + (f.sourceRight[k + 1] - f.sourceRight[k]) * frac) * e;
         }
     }
 }
@@ -270,8 +280,8 @@ void renderRun (SequencerVoice& voice, const Frame& f, const Run& r, float* left
                 int to) noexcept
 {
     const float pan = shaping::safePan (voice.pan);
-    const float targetL = std::sqrt ((1.0f - pan) * 0.5f) * voice.gain * 1.4142f;
-    const float targetR = std::sqrt ((1.0f + pan) * 0.5f) * voice.gain * 1.4142f;
+    const float targetL = shaping::panLeftGain (pan, voice.gain);
+    const float targetR = shaping::panRightGain (pan, voice.gain);
     const auto coefficients = voice.filterLeft.coefficients();
     const bool filterOn = voice.filterOn;
     auto filterL = voice.filterLeft, filterR = voice.filterRight;
@@ -281,24 +291,24 @@ void renderRun (SequencerVoice& voice, const Frame& f, const Run& r, float* left
     for (int start = from; start < to; start += chunkSize)
     {
         const int n = juce::jmin (chunkSize, to - start);
-        float sL[chunkSize], sR[chunkSize];
+        float readLeft[chunkSize], readRight[chunkSize];
         if (r.sounds)
         {
-            double F[chunkSize];
-            stepPositions (f, r, start, n, F);
-            readSamples (f, r, F, n, repeat, sL, sR);
+            double positions[chunkSize];
+            stepPositions (f, r, start, n, positions);
+            readSamples (f, r, positions, n, repeat, readLeft, readRight);
         }
         else
         {
-            std::fill (sL, sL + n, 0.0f);
-            std::fill (sR, sR + n, 0.0f);
+            std::fill (readLeft, readLeft + n, 0.0f);
+            std::fill (readRight, readRight + n, 0.0f);
         }
 
         float* outL = left + start;
         float* outR = right + start;
         for (int j = 0; j < n; ++j)
         {
-            float xL = sL[j], xR = sR[j];
+            float xL = readLeft[j], xR = readRight[j];
             if (filterOn)
             {
                 // The filter runs on silent samples too, so its tail rings out naturally.
@@ -335,8 +345,8 @@ bool makeFrame (const SequencerVoice& voice, const ChopView& source, const Rende
 
     f.source = &source;
     f.settings = &settings;
-    f.srcL = buffer->getReadPointer (0);
-    f.srcR = buffer->getReadPointer (buffer->getNumChannels() > 1 ? 1 : 0);
+    f.sourceLeft = buffer->getReadPointer (0);
+    f.sourceRight = buffer->getReadPointer (buffer->getNumChannels() > 1 ? 1 : 0);
     f.startBeat = startBeat;
     f.samplesPerBeat = samplesPerBeat;
     f.outRate = outRate;
@@ -347,15 +357,15 @@ bool makeFrame (const SequencerVoice& voice, const ChopView& source, const Rende
     const float swing = finiteOr (settings.swing, 0.0f);
     f.human = finiteOr (settings.human, 0.0f);
 
-    f.N = juce::jlimit (1, pl::maxSteps, settings.numSteps);
-    f.L = settings.stepBeats;
-    f.loopBeats = f.N * f.L;
+    f.numSteps = juce::jlimit (1, pl::maxSteps, settings.numSteps);
+    f.stepBeats = settings.stepBeats;
+    f.loopBeats = f.numSteps * f.stepBeats;
     f.fadeLen = juce::jmax ((double) fade * 0.001 * outRate, 8.0);
     f.fadeScale = 1.0 / f.fadeLen;
     f.rateRatio = source.sampleRate / outRate;
     // The parameter moves in steps of 0.001 but arrives as a float (0.6f is a hair above
     // 0.6); taken back to its decimal value the swung steps land on whole samples.
-    f.swingShift = std::round ((double) swing * 1.0e6) / 1.0e6 * f.L * 0.5;
+    f.swingShift = std::round ((double) swing * 1.0e6) / 1.0e6 * f.stepBeats * 0.5;
     f.lastChop = juce::jlimit (1, pl::maxSteps, (int) source.numChops) - 1;
     f.readLimit = (double) usableLength - 2.0;
     return true;

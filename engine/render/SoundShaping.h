@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/EngineConstants.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
@@ -53,15 +55,11 @@ struct LowPass
     void resetState() noexcept { s1 = s2 = 0.0f; }
 };
 
-// Cut-off coefficient for a filter position x (clamped to 0..1) at an output rate.
+// Cut-off coefficient for a filter position (clamped to 0..1, see pl::filterCutoffHz)
+// at an output rate.
 inline float filterCoefficient (float position, double sampleRate) noexcept
 {
-    float x = position;
-    if (! (x >= 0.0f))
-        x = 0.0f; // also catches NaN
-    if (x > 1.0f)
-        x = 1.0f;
-    double fc = 120.0 * std::pow (160.0, (double) x);
+    double fc = pl::filterCutoffHz (position);
     if (fc < 20.0)
         fc = 20.0;
     else if (fc > 0.45 * sampleRate)
@@ -97,14 +95,18 @@ inline float safePan (float pan) noexcept
     return pan < -1.0f ? -1.0f : (pan > 1.0f ? 1.0f : pan);
 }
 
-// Equal-power pan gains, scaled by 1.4142 so the centre is unity.
-inline float panLeftGain (float pan) noexcept
+// Equal-power pan gains of a level: sqrt ((1 -+ pan) / 2) x gain, scaled by 1.4142 so
+// that the centre plays the level itself. The step renderer passes its step's level, the
+// pad voices apply theirs later and take unity here; the products are always formed in
+// this order (root, level, scale), and a product with 1 is exact, so both play the same
+// law to the last bit.
+inline float panLeftGain (float pan, float gain = 1.0f) noexcept
 {
-    return std::sqrt ((1.0f - pan) * 0.5f) * 1.4142f;
+    return std::sqrt ((1.0f - pan) * 0.5f) * gain * 1.4142f;
 }
-inline float panRightGain (float pan) noexcept
+inline float panRightGain (float pan, float gain = 1.0f) noexcept
 {
-    return std::sqrt ((1.0f + pan) * 0.5f) * 1.4142f;
+    return std::sqrt ((1.0f + pan) * 0.5f) * gain * 1.4142f;
 }
 
 // A finite semitone value (NaN/inf give 0, huge values are held at +-96).

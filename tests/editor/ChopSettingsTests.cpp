@@ -4,6 +4,7 @@
 #include "Paint.h"
 #include "PanelRig.h"
 #include "Pixels.h"
+#include "files/FileChops.h"
 
 #include <gtest/gtest.h>
 
