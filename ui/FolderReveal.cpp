@@ -15,7 +15,7 @@ namespace
 constexpr int reapIntervalMs = 250;
 
 // The openers started and not yet seen to end. The list outlives every window: an opener
-// may run as long as the file browser it started. [message thread]
+// may run as long as the file browser it started. [message]
 std::vector<std::unique_ptr<juce::ChildProcess>>& openers()
 {
     static std::vector<std::unique_ptr<juce::ChildProcess>> running;

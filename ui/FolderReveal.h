@@ -9,6 +9,6 @@ namespace plui
 // argument and no shell in between, so nothing in the path (a "$(...)", a ";", a quote) is
 // ever run as a command; each opener is reaped once it ends, so none stays behind as a
 // zombie. Elsewhere JUCE's reveal, which needs no shell there. False when fileOrFolder does
-// not exist or no opener could be started. [message thread]
+// not exist or no opener could be started. [message]
 bool revealInFileBrowser (const juce::File& fileOrFolder);
 } // namespace plui

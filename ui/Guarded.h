@@ -8,7 +8,7 @@ namespace plui
 // action ran to its end. A model edit (PlimoProcessor::applyEdit) either completes or
 // changes nothing, so an action that fails in its edit leaves the model as it was.
 // Header only: there is no Guarded.cpp.
-// [message thread]
+// [message]
 template <typename Action>
 bool guarded (Action&& action) noexcept
 {

@@ -15,7 +15,7 @@ namespace plui
 class Knob : public juce::Component
 {
 public:
-    Knob(); // [message thread]
+    Knob(); // [message]
     ~Knob() override;
 
     void mouseDown (const juce::MouseEvent& e) override;

@@ -53,12 +53,12 @@ inline bool drawsChanging (Layer layer)
 
 // Whether what is drawn in the area (user coordinates) can show: the clip, rectangle by
 // rectangle, reaches into it. A repaint of a few small areas draws only what they touch.
-bool clipMayShow (juce::Graphics& g, juce::Rectangle<float> area); // [message thread]
+bool clipMayShow (juce::Graphics& g, juce::Rectangle<float> area); // [message]
 
 // Narrows the clip, while it lives, to the rows of an area from its left edge to the right
 // edge of the panel, where every partial repaint reaches with a column of its own: the paths
 // drawn meanwhile are rasterised over those rows only, and still exactly as a paint of
-// everything rasterises them. [message thread]
+// everything rasterises them. [message]
 class ClipToRows
 {
 public:
@@ -71,24 +71,24 @@ private:
 // One line of Poppins (weight 0 Regular, 1 Medium, 2 Bold) without ellipsis; tracking adds
 // about that many pixels between characters. Symbols Poppins lacks fall back (kelv::drawText).
 void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height, int weight,
-               juce::Colour colour, juce::Justification justification, float tracking); // [message thread]
+               juce::Colour colour, juce::Justification justification, float tracking); // [message]
 
 // The width drawText gives the text, with the same fallback and tracking.
-float textWidth (const juce::String& text, float height, int weight, float tracking); // [message thread]
+float textWidth (const juce::String& text, float height, int weight, float tracking); // [message]
 
-void drawScrew (juce::Graphics& g, float cx, float cy);                                           // [message thread]
-void drawPanel (juce::Graphics& g, juce::Rectangle<float> area);                                  // [message thread]
-void drawDisplay (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);              // [message thread]
-void drawLed (juce::Graphics& g, float cx, float cy, bool on, juce::Colour colour, float radius); // [message thread]
+void drawScrew (juce::Graphics& g, float cx, float cy);                                           // [message]
+void drawPanel (juce::Graphics& g, juce::Rectangle<float> area);                                  // [message]
+void drawDisplay (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);              // [message]
+void drawLed (juce::Graphics& g, float cx, float cy, bool on, juce::Colour colour, float radius); // [message]
 // A pill's face is the same whatever it shows: the fixed layer has it, the changing one the rest.
 void drawPill (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, bool selected,
-               juce::Colour accent, bool withLed, float textHeight, Layer layer = Layer::all); // [message thread]
+               juce::Colour accent, bool withLed, float textHeight, Layer layer = Layer::all); // [message]
 void drawChip (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text,
-               juce::Colour colour);                                       // [message thread]
-void drawPlate (juce::Graphics& g, juce::Rectangle<float> area, bool hot); // [message thread]
+               juce::Colour colour);                                       // [message]
+void drawPlate (juce::Graphics& g, juce::Rectangle<float> area, bool hot); // [message]
 
 // Vertical bars for the stretch from..to (fractions of the list) of non-negative peaks,
 // back to front when reversed; one path, one fill.
 void drawBars (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<float>& peaks, float from, float to,
-               bool reversed, juce::Colour colour); // [message thread]
+               bool reversed, juce::Colour colour); // [message]
 } // namespace plui

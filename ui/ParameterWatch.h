@@ -16,11 +16,11 @@ public:
     explicit ParameterWatch (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
     ~ParameterWatch() override { parameter.removeListener (this); }
 
-    // True once after each change. [message thread]
+    // True once after each change. [message]
     bool takeChange() noexcept { return changed.exchange (false); }
 
 private:
-    void parameterValueChanged (int, float) override { changed.store (true); } // [any thread]
+    void parameterValueChanged (int, float) override { changed.store (true); } // [any]
     void parameterGestureChanged (int, bool) override {}
 
     juce::AudioProcessorParameter& parameter;

@@ -9,7 +9,7 @@ namespace plui
 // The transform from the context's user space to its device pixels. JUCE's software renderer
 // knows it exactly (exact is set); for any other context it is taken to be the pixel scale
 // alone, with the user origin on a device pixel.
-juce::AffineTransform deviceTransform (juce::Graphics& g, bool* exact = nullptr); // [message thread]
+juce::AffineTransform deviceTransform (juce::Graphics& g, bool* exact = nullptr); // [message]
 
 // A picture of what a painter draws in an area, kept in device pixels, so that drawing it
 // again is a plain copy of the very pixels the painter would have drawn there. It stays
@@ -22,11 +22,11 @@ public:
     // Draws the layer, painting it first when it is missing or stale. Opaque: the painter
     // covers every pixel of the area, so the picture needs no alpha channel.
     void draw (juce::Graphics& g, juce::Rectangle<int> area, juce::int64 key, bool opaque,
-               const std::function<void (juce::Graphics&)>& painter); // [message thread]
+               const std::function<void (juce::Graphics&)>& painter); // [message]
 
-    void clear(); // [message thread]
+    void clear(); // [message]
 
-    int timesPainted() const noexcept { return paints; } // [message thread]
+    int timesPainted() const noexcept { return paints; } // [message]
 
 private:
     juce::Image image;

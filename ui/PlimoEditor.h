@@ -11,7 +11,7 @@ class PlimoProcessor;
 
 // The plug-in window: it owns the look and feel and the main panel, scales the panel's
 // 1440 x 900 design space to its own height, drives the panel's 33 ms refresh, and keeps
-// the window scale in "ventana.txt" between openings. [message thread]
+// the window scale in "ventana.txt" between openings. [message]
 class PlimoEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:

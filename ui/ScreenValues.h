@@ -8,7 +8,7 @@ namespace plui
 // show: the loop phase in needle steps, a pad meter as the glow and outline it gives. The
 // panel's refresh takes each kind at the ticks at which its areas may change, and every
 // paint until the next refresh draws those very values, so the refresh knows what the
-// screen shows and repaints only what a new value changes. [message thread]
+// screen shows and repaints only what a new value changes. [message]
 struct ScreenValues
 {
     // Taken at every tick: the needle, the playing step, the pads' glow, the sounding chop.

@@ -19,7 +19,7 @@ namespace editor_testing
 // lives in design space; its window only scales it).
 juce::MouseEvent mouseEventAt (juce::Component& target, juce::Point<float> position,
                                juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1,
-                               juce::Point<float> downPosition = { -1.0f, -1.0f }); // [message thread]
+                               juce::Point<float> downPosition = { -1.0f, -1.0f }); // [message]
 
 void press (juce::Component& target, juce::Point<float> at,
             juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);

@@ -47,17 +47,17 @@ struct FillRecord
 class RecordingRenderer : public juce::LowLevelGraphicsSoftwareRenderer
 {
 public:
-    explicit RecordingRenderer (const juce::Image& target, float designScale = 1.0f); // [message thread]
+    explicit RecordingRenderer (const juce::Image& target, float designScale = 1.0f); // [message]
 
     std::vector<GlyphRecord> glyphs;
     std::vector<FillRecord> fills;
 
     // The code points of the glyphs whose box centre lies inside the area, in drawing order.
-    juce::String textIn (juce::Rectangle<float> designArea) const; // [message thread]
-    juce::String text() const;                                     // every glyph drawn [message thread]
+    juce::String textIn (juce::Rectangle<float> designArea) const; // [message]
+    juce::String text() const;                                     // every glyph drawn [message]
 
     // The glyphs whose box centre lies inside the area.
-    std::vector<GlyphRecord> glyphsIn (juce::Rectangle<float> designArea) const; // [message thread]
+    std::vector<GlyphRecord> glyphsIn (juce::Rectangle<float> designArea) const; // [message]
 
     void fillRect (const juce::Rectangle<int>&, bool replaceExistingContents) override;
     void fillRect (const juce::Rectangle<float>&) override;
@@ -76,7 +76,7 @@ private:
 };
 
 // The bounds of each sub-path (a path of added rectangles gives back the rectangles).
-std::vector<juce::Rectangle<float>> subPathBounds (const juce::Path& path); // [message thread]
+std::vector<juce::Rectangle<float>> subPathBounds (const juce::Path& path); // [message]
 
 // An image painted at a scale, with its recording. The image is cleared to the background
 // first (that clear is not recorded), so pixel colours are exact where nothing blends.
@@ -90,5 +90,5 @@ struct Recording
 };
 
 Recording record (int designWidth, int designHeight, const std::function<void (juce::Graphics&)>& paint,
-                  float scale = 1.0f, juce::Colour background = juce::Colours::black); // [message thread]
+                  float scale = 1.0f, juce::Colour background = juce::Colours::black); // [message]
 } // namespace editor_testing

@@ -6,6 +6,6 @@
 // Xvfb. An invalid image when there is no display.
 namespace editor_testing
 {
-juce::Image captureScreen (juce::Rectangle<int> area); // [message thread]
+juce::Image captureScreen (juce::Rectangle<int> area); // [message]
 bool haveDisplay();
 } // namespace editor_testing

@@ -16,10 +16,10 @@ public:
     GlyphCoverage() = default;
 
     // Reads the character map of the font file in memory; an unreadable file covers nothing.
-    GlyphCoverage (const void* fontData, size_t numBytes); // [message thread]
+    GlyphCoverage (const void* fontData, size_t numBytes); // [message]
 
-    bool contains (juce::juce_wchar codePoint) const noexcept; // [message thread]
-    bool isEmpty() const noexcept { return ranges.empty(); }   // [message thread]
+    bool contains (juce::juce_wchar codePoint) const noexcept; // [message]
+    bool isEmpty() const noexcept { return ranges.empty(); }   // [message]
 
 private:
     // Sorted, non-overlapping inclusive ranges [first, last].

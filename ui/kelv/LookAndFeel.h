@@ -9,23 +9,23 @@ namespace kelv::kelv_default
 class LookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    LookAndFeel(); // [message thread]
+    LookAndFeel(); // [message]
 
     // Installs the colour set; calling it again sets the same values.
-    void setupColours(); // [message thread]
+    void setupColours(); // [message]
 
-    void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override; // [message thread]
-    juce::Font getPopupMenuFont() override;                                           // [message thread]
+    void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override; // [message]
+    juce::Font getPopupMenuFont() override;                                           // [message]
 
     // JUCE's version boldens the font, which drops the typeface for a system font: this one
     // keeps Poppins by taking the Bold face at the menu font's height.
     void drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
-                                     const juce::String& sectionName) override; // [message thread]
+                                     const juce::String& sectionName) override; // [message]
 
     // V4's item, with its text drawn through the symbol fallback.
     void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                             bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                             const juce::String& shortcutKeyText, const juce::Drawable* icon,
-                            const juce::Colour* textColour) override; // [message thread]
+                            const juce::Colour* textColour) override; // [message]
 };
 } // namespace kelv::kelv_default

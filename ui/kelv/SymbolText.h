@@ -24,10 +24,10 @@ enum class GlyphSource
 
 // Where the code point's glyph comes from when drawn in the font. Whitespace and code points
 // that no typeface has stay with the font; so does everything when the font is none of ours.
-GlyphSource glyphSourceFor (const juce::Font& font, juce::juce_wchar codePoint); // [message thread]
+GlyphSource glyphSourceFor (const juce::Font& font, juce::juce_wchar codePoint); // [message]
 
 // The symbol font matching the font: same height, horizontal scale and extra kerning.
-juce::Font symbolFontFor (const juce::Font& font); // [message thread]
+juce::Font symbolFontFor (const juce::Font& font); // [message]
 
 // A laid-out line: every glyph, whitespace included, with each padlock as a placeholder glyph
 // (the padlock code point in the line's font) so that measuring and justifying treat it as
@@ -41,24 +41,24 @@ struct TextLine
 // The line laid out from x on the baseline; glyphs whose right edge passes x + maxWidth + 1
 // are left out together with the rest of the line, as JUCE curtails a line.
 TextLine arrangeLine (const juce::Font& font, const juce::String& text, float x, float baselineY,
-                      float maxWidth = std::numeric_limits<float>::max()); // [message thread]
+                      float maxWidth = std::numeric_limits<float>::max()); // [message]
 
 // The advance width of the whole line (tracking included), like juce::Font::getStringWidthFloat.
-float stringWidth (const juce::Font& font, const juce::String& text); // [message thread]
+float stringWidth (const juce::Font& font, const juce::String& text); // [message]
 
 // Draws the line in the context's current fill: glyphs as glyphs, padlocks as paths.
-void drawLine (juce::Graphics& g, const TextLine& line); // [message thread]
+void drawLine (juce::Graphics& g, const TextLine& line); // [message]
 
 // juce::Graphics::drawText with fallback: the context's font and fill, one line, no ellipsis.
 void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-               juce::Justification justification); // [message thread]
+               juce::Justification justification); // [message]
 
 // juce::Graphics::drawFittedText for one line with fallback: trimmed, squeezed to no less
 // than 0.7 of its width, and cut with an ellipsis when it still does not fit.
 void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                     juce::Justification justification); // [message thread]
+                     juce::Justification justification); // [message]
 
 // The padlock: a rounded body on the baseline under a shackle arc, for a glyph box whose
 // left edge is x, baseline baselineY and advance width, at the font height.
-juce::Path padlockPath (float x, float baselineY, float advance, float fontHeight); // [message thread]
+juce::Path padlockPath (float x, float baselineY, float advance, float fontHeight); // [message]
 } // namespace kelv
