@@ -24,6 +24,6 @@ private:
     void parameterGestureChanged (int, bool) override {}
 
     juce::AudioProcessorParameter& parameter;
-    std::atomic<bool> changed { false };
+    std::atomic<bool> changed { false }; // [any] sets, [message] takes
 };
 } // namespace plui

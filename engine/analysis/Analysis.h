@@ -8,7 +8,7 @@
 #include <vector>
 
 // Key and transient analysis of mono audio, and the mono mix it reads. Pure, reentrant
-// functions; the pitch estimates are in PitchAnalysis.h.
+// functions [any]; the pitch estimates are in PitchAnalysis.h.
 
 // Adds the pitch-class profile of the samples to chroma, one 4096-sample frame after
 // another; a stopped call leaves the frames it has added in chroma.

@@ -13,7 +13,9 @@ struct AnalysisResults
 {
     std::atomic<float> analysisTuning[pl::maxSteps] {}; // [analysis] writes, [audio] reads
     std::atomic<int> transientStarts[pl::maxSteps] {};  // [analysis] writes, [audio] reads
-    std::atomic<int> transientGeneration { -1 };        // [analysis] the loop the starts belong to; -1 none
-    std::atomic<int> analysedGeneration { -1 };         // [analysis] written last: the loop analysed (or skipped)
-    Wakeup done;                                        // [analysis] posts, [audio] may wait (offline only)
+    // [analysis] writes, [audio] reads: the loop the starts belong to; -1 none
+    std::atomic<int> transientGeneration { -1 };
+    // [analysis] writes it last, [audio] reads: the loop analysed (or skipped)
+    std::atomic<int> analysedGeneration { -1 };
+    Wakeup done; // [analysis] posts, [audio] may wait (offline only)
 };

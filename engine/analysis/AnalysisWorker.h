@@ -27,11 +27,11 @@ public:
                     PublishedValues& published, const std::atomic<double>& sampleRate);
     ~AnalysisWorker() override;
 
-    void start(); // [message thread]
-    void stop();  // [message thread] returns once the thread has ended; never kills it
+    void start(); // [message]
+    void stop();  // [message] returns once the thread has ended; never kills it
 
     // One pass over the loop of this capture generation, on the calling thread. The
-    // thread runs it for each new generation; tests call it directly. [analysis thread]
+    // thread runs it for each new generation; tests call it directly. [analysis]
     void analysePass (int generation);
 
     double chromaAccumulator[12] {}; // [analysis] decaying pitch-class profile
@@ -67,14 +67,14 @@ private:
     bool findTransients (const LoopUnderAnalysis& loop, Findings& findings);
     bool tuneChops (const LoopUnderAnalysis& loop, Findings& findings);
     void publish (const LoopUnderAnalysis& loop, const Findings& findings);
-    // Tells the audio thread that this loop's results (new or kept) are in. [analysis thread]
+    // Tells the audio thread that this loop's results (new or kept) are in. [analysis]
     void markAnalysed (int generation);
 
     LoopCapture& capture;
     AnalysisResults& results;
     SnapshotExchange& snapshots;
     PublishedValues& published;
-    const std::atomic<double>& sampleRate;
+    const std::atomic<double>& sampleRate; // [host] writes, [analysis] reads
 
     std::vector<float> analysisMono;                     // [analysis]
     std::shared_ptr<juce::AudioBuffer<float>> spareCopy; // [analysis] a copy given up on, filled next

@@ -3,7 +3,7 @@
 #include "analysis/StopRequest.h"
 
 // Pitch estimates of mono audio and the chop tuning that follows from them. Pure,
-// reentrant functions.
+// reentrant functions. [any]
 
 // Pitch of one frame as a MIDI note (69 = 440 Hz), or -1.
 double estimateFramePitch (const float* samples, int count, double sampleRate);

@@ -12,7 +12,7 @@ public:
     Wakeup() noexcept { sem_init (&sem, 0, 0); }
     ~Wakeup() { sem_destroy (&sem); }
 
-    // Wakes a waiter; extra posts while nobody waits are collapsed. [any thread, lock-free]
+    // Wakes a waiter; extra posts while nobody waits are collapsed. [audio] [analysis] [message] lock-free
     void post() noexcept
     {
         int value = 0;
@@ -23,7 +23,7 @@ public:
 
     // Waits up to timeoutMs; true when woken by post. The deadline is on the monotonic
     // clock: a step of the wall clock (a time server's correction, a user setting the
-    // clock back) neither lengthens nor shortens the wait.
+    // clock back) neither lengthens nor shortens the wait. [analysis] [audio] (offline only)
     bool wait (int timeoutMs) noexcept
     {
         timespec deadline {};

@@ -12,12 +12,12 @@ namespace chops
 // Grid: chop k starts k step lengths after origin and lasts one step (at least 64
 // samples). With a wrap span, positions past the span wrap round within it (a file
 // shorter than sixteen steps); without one (0) they run on past the audio.
-// [any thread; no allocation]
+// [any] no allocation
 void layOutGrid (ChopView& view, int origin, double stepLength, double wrapSpan = 0.0) noexcept;
 
 // Transients: chop g starts at starts[g] and lasts until the next start (for the first
 // `followedBy` - 1 chops) or until end (for the others), held to at most maxLength and
-// at least 256 samples (the minimum wins). [any thread; no allocation]
+// at least 256 samples (the minimum wins). [any] no allocation
 void layOutTransients (ChopView& view, const int (&starts)[pl::maxSteps], int followedBy, int end,
                        int maxLength = INT_MAX) noexcept;
 
@@ -28,7 +28,7 @@ int liveFallbackStart (int chop, double stepLength, int total) noexcept;
 
 // The chops of a captured loop of `length` samples whose steps were stepSamples long:
 // on the grid from the loop start, or at the transient starts when given (each chop then
-// lasts until the next of the pattern's numSteps starts). [any thread; no allocation]
+// lasts until the next of the pattern's numSteps starts). [any] no allocation
 void layOutLiveLoop (ChopView& view, const int (*transientStarts)[pl::maxSteps], double stepSamples, int numSteps,
                      int length) noexcept;
 } // namespace chops

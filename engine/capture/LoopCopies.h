@@ -21,13 +21,13 @@ public:
     // Keeps the copy of the loop of this capture generation in place of a copy that is
     // neither that loop nor the one playing (playingGeneration). The loop that plays is
     // always one of the two kept: only the newest completed loop can become the next to
-    // play, and its copy is kept before its analysis says it may. [analysis thread]
+    // play, and its copy is kept before its analysis says it may. [analysis]
     void keep (int generation, Audio audio, int playingGeneration);
 
-    // The copy of that generation's loop, or null when none is kept. [message thread]
+    // The copy of that generation's loop, or null when none is kept. [message]
     Audio find (int generation) const;
 
-    void clear(); // [host thread, preparing]
+    void clear(); // [host] while preparing
 
 private:
     struct Entry
@@ -35,6 +35,6 @@ private:
         int generation = -1;
         Audio audio;
     };
-    mutable std::mutex lock; // the pointers only, never held while copying audio
-    Entry entries[2];
+    mutable std::mutex lock; // [analysis] [message] [host]: the pointers only, never held while copying audio
+    Entry entries[2];        // [analysis] [message] [host] under the lock
 };

@@ -1,7 +1,7 @@
 // The model commands. Every change runs the same path: an optional undo copy (taken back
 // when the edit changed nothing), the edit, the step count clamped, the file's chops
-// recomputed when what they depend on changed, and one snapshot published. [message
-// thread; hosts' restore and prepare calls take the same lock]
+// recomputed when what they depend on changed, and one snapshot published. [message];
+// the host's restore and prepare calls [host] take the same lock.
 #include "model/Generator.h"
 #include "processor/PlimoProcessor.h"
 

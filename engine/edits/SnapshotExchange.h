@@ -28,21 +28,21 @@ public:
     explicit SnapshotExchange (std::atomic<int>& generationCounter) noexcept;
     ~SnapshotExchange();
 
-    // Makes snapshot the current one and counts the publication. [message thread,
-    // serialised by the caller's edit lock]
+    // Makes snapshot the current one and counts the publication. [message] [host]
+    // serialised by the caller's edit lock
     void publish (std::unique_ptr<Snapshot> snapshot);
 
     // The newest snapshot, null before the first publication. Only the publishing side
-    // may use it without a mark. [message thread]
+    // may use it without a mark. [message]
     const Snapshot* current() const noexcept { return currentSnapshot.load(); }
 
     // Marks the current snapshot for reader and returns it (null before the first);
-    // release ends the use. [audio thread / analysis thread, lock-free]
+    // release ends the use. [audio] [analysis] lock-free
     const Snapshot* acquire (SnapshotReader reader) noexcept { return acquireInSlot ((int) reader); }
     void release (SnapshotReader reader) noexcept { inUse[(int) reader].store (nullptr); }
 
     // A mark of its own for a reader on any other thread (a host saving state), held for
-    // the lifetime of the object. [any thread]
+    // the lifetime of the object. [host]
     class ScopedRead
     {
     public:
@@ -58,7 +58,7 @@ public:
         ScopedRead& operator= (const ScopedRead&) = delete;
     };
 
-    // How many published snapshots are still alive, and whether one of them is. [message thread]
+    // How many published snapshots are still alive, and whether one of them is. [message]
     size_t retainedCount() const noexcept { return snapshotHistory.size(); }
     bool isRetained (const Snapshot* snapshot) const noexcept;
     template <typename Visit>
@@ -71,15 +71,15 @@ public:
 private:
     static constexpr int numSlots = 6; // audio, analysis, then spare marks for host threads
 
-    const Snapshot* acquireInSlot (int slot) noexcept;
-    int claimSpareSlot() noexcept;
-    bool isMarked (const Snapshot* snapshot) const noexcept;
+    const Snapshot* acquireInSlot (int slot) noexcept;       // [audio] [analysis] [host]
+    int claimSpareSlot() noexcept;                           // [host]
+    bool isMarked (const Snapshot* snapshot) const noexcept; // [message] [host]
 
-    std::atomic<int>& generation;
-    std::atomic<Snapshot*> currentSnapshot { nullptr };
-    std::deque<std::unique_ptr<Snapshot>> snapshotHistory; // [message thread] oldest first
-    std::atomic<const Snapshot*> inUse[numSlots] {};       // [reader of each slot] writes its mark
-    std::atomic<bool> slotTaken[numSlots] {};              // [any thread] spare slots claimed
+    std::atomic<int>& generation;                          // [message] [host] count publications
+    std::atomic<Snapshot*> currentSnapshot { nullptr };    // [message] [host] store, [audio] [analysis] [host] load
+    std::deque<std::unique_ptr<Snapshot>> snapshotHistory; // [message] [host] oldest first
+    std::atomic<const Snapshot*> inUse[numSlots] {};       // [audio] [analysis] [host] mark, [message] [host] check
+    std::atomic<bool> slotTaken[numSlots] {};              // [host] spare slots claimed
 
     SnapshotExchange (const SnapshotExchange&) = delete;
     SnapshotExchange& operator= (const SnapshotExchange&) = delete;

@@ -7,7 +7,7 @@
 // sample loop never advances, and a chunk that claims gigabytes makes them allocate and
 // scan that much. The check walks the chunks as JUCE's reader does, reading only a few
 // header bytes at a time, and refuses what no real recording has.
-// [any thread but the audio thread]
+// [message] [host]
 namespace audio_file_header
 {
 // More channels than any recording a sampler is given has.

@@ -17,6 +17,6 @@ struct FileChops
 // Cuts a file's audio into sixteen chops on the model's grid or at its transients and
 // tunes each to the key (the file's own with automatic key on, else the model's). The
 // tempo is the name's, else the host's fitted to a whole number of beats over the file.
-// [any thread but the audio thread; allocates]
+// [message] [host] allocates
 FileChops cutFileIntoChops (const juce::AudioBuffer<float>& audio, double sampleRate, double nameBpm, float hostBpm,
                             const pl::Model& model);

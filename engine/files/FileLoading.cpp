@@ -1,8 +1,8 @@
 // Loading an audio file as the source, and recomputing its chops.
 //
-// Both run on the message thread and, through prepareToPlay and state restore, on host
-// threads; the edit lock serialises them with the other commands. Every snapshot pairs a
-// buffer with chops computed on that same buffer.
+// Loading runs on the message thread; recomputing also on host threads, through
+// prepareToPlay and state restore. The edit lock serialises both with the other
+// commands. Every snapshot pairs a buffer with chops computed on that same buffer.
 #include "files/FileChops.h"
 #include "processor/PlimoProcessor.h"
 

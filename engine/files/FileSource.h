@@ -7,9 +7,10 @@
 #include <memory>
 
 // The audio file loaded as the source: its audio, rate, name and name tempo, and the
-// chops cut from it. The members belong to the message thread (under the edit lock);
-// the audio thread sees the file only through published snapshots, each of which
-// shares the buffer and copies the chops that were cut from that same buffer.
+// chops cut from it. The members belong to the message thread and the host's prepare and
+// restore calls (under the edit lock); the audio thread sees the file only through
+// published snapshots, each of which shares the buffer and copies the chops that were
+// cut from that same buffer.
 class FileSource
 {
 public:
@@ -27,25 +28,25 @@ public:
     // headers no real recording has (see AudioFileHeader.h). Audio that ends before its
     // header says is cut where it ends; fewer than 256 samples are refused. Samples are
     // held within +-4 (+12 dBFS), NaN and infinities become silence.
-    // [any thread but the audio thread; may take as long as the disk does]
+    // [message] [host] may take as long as the disk does
     static Audio readAudio (const juce::File& file);
 
     // True when the path names a regular file, directly or through symbolic links;
-    // checked without opening it. [any thread but the audio thread]
+    // checked without opening it. [message] [host]
     static bool isRegularFile (const juce::File& file);
 
     // The whole number directly before the first "BPM" of a name (spaces allowed in
     // between) when it lies in 50..220, else 0.
     static double tempoFromName (const juce::String& baseName);
 
-    // Makes audio the loaded file. [message thread, under the edit lock]
+    // Makes audio the loaded file. [message] [host] under the edit lock
     void take (Audio audio, const juce::File& file);
 
-    bool hasFile() const noexcept { return fileBuffer != nullptr; }
+    bool hasFile() const noexcept { return fileBuffer != nullptr; } // [message] [host] under the lock
 
-    std::shared_ptr<juce::AudioBuffer<float>> fileBuffer; // null until the first load
-    double fileSampleRate = 48000.0;
-    double fileNameBpm = 0.0;
-    juce::String fileBaseName;
-    ChopView fileChops;
+    std::shared_ptr<juce::AudioBuffer<float>> fileBuffer; // [message] [host] under the lock; null until the first load
+    double fileSampleRate = 48000.0;                      // [message] [host] under the lock
+    double fileNameBpm = 0.0;                             // [message] [host] under the lock
+    juce::String fileBaseName;                            // [message] [host] under the lock
+    ChopView fileChops;                                   // [message] [host] under the lock
 };

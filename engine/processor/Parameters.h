@@ -9,7 +9,7 @@
 juce::AudioProcessorValueTreeState::ParameterLayout createPlimoParameterLayout();
 
 // The parameter values, looked up once by id; each read is one atomic load of the range
-// value. [any thread]
+// value. [any]
 struct ParameterRefs
 {
     explicit ParameterRefs (juce::AudioProcessorValueTreeState& parameters);

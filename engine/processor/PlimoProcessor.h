@@ -21,9 +21,18 @@
 // the snapshot exchange, the file source, the loop capture, the analysis worker, the pad
 // voices and the render chain) and offers the commands the editor calls.
 //
-// Thread tags: [audio] the audio thread; [message] the message thread, with which the
-// host's state and prepare calls are serialised through the edit store's lock;
-// [analysis] the analysis thread; [any] any thread.
+// Thread tags, on each member and method, name the threads that touch it:
+//   [audio]    the audio thread: processBlock and everything it calls.
+//   [message]  the message thread: the editor and its timer, every edit command, file
+//              loading from the editor, export.
+//   [analysis] the analysis thread ("PLIMO analisis", AnalysisWorker).
+//   [host]     a call the host makes outside processBlock on a thread of its choosing
+//              (prepareToPlay, state save and restore); never during processBlock;
+//              serialised with the message thread's edits by the edit lock where it
+//              touches the model.
+//   [any]      any thread (pure functions, atomics everybody may read).
+// A member several threads touch carries each tag, with how in words outside the
+// brackets: "[message] [host] publish, [audio] [analysis] read".
 class PlimoProcessor : public juce::AudioProcessor, public PublishedValues
 {
 public:
@@ -73,76 +82,78 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // [audio]
     using juce::AudioProcessor::processBlock;
     // The renderer's settings for a model and the current parameter values, which
-    // playback and the WAV export share. [any]
+    // playback [audio] and the WAV export [message] share.
     RenderSettings makeRenderSettings (const pl::Model& model) const;
 
     //==============================================================================
     // edits/State.cpp: saving and restoring the whole instance in the host's project
-    void getStateInformation (juce::MemoryBlock& destData) override;       // [any]
-    void setStateInformation (const void* data, int sizeInBytes) override; // [host, serialised]
+    void getStateInformation (juce::MemoryBlock& destData) override;       // [host]
+    void setStateInformation (const void* data, int sizeInBytes) override; // [host] under the edit lock
 
     //==============================================================================
-    // edits/Commands.cpp: the model commands [message]
+    // edits/Commands.cpp: the model commands
     // The editable model changes only through them. A host may restore state on a thread
     // of its own, so the editor reads the model through readModel (under the edit lock;
     // the readers are defined here) rather than holding a reference.
-    const pl::Model& model() const noexcept { return edits.model; }
+    const pl::Model& model() const noexcept { return edits.model; } // [message]
 
     template <typename Reader>
-    auto readModel (Reader&& read)
+    auto readModel (Reader&& read) // [message]
     {
         const EditStore::Lock lock (edits.editLock);
         return read (static_cast<const pl::Model&> (edits.model));
     }
-    pl::Model modelCopy()
+    pl::Model modelCopy() // [message]
     {
         return readModel ([] (const pl::Model& m) { return m; });
     }
-    bool canUndo()
+    bool canUndo() // [message]
     {
         return readModel ([this] (const pl::Model&) { return ! edits.undoStack.empty(); });
     }
 
     // One undo copy of the model; the number it returns lets a gesture that ends with the
     // model unchanged take it back (dropUndoIfUnchanged).
-    std::uint64_t pushUndo();
-    void dropUndoIfUnchanged (std::uint64_t push);
+    std::uint64_t pushUndo();                      // [message]
+    void dropUndoIfUnchanged (std::uint64_t push); // [message]
     // Runs one model change; false when it could not be made (memory ran out), and then
     // nothing changed. An edit that leaves the model as it was leaves no undo step.
-    bool applyEdit (std::function<void (pl::Model&)> edit, bool withUndo);
-    void undo();
-    void publishSnapshot();
-    void enableLive();
-    void loadPreset (int index);
-    void generatePattern();
-    void stepOperation (int op);
+    bool applyEdit (std::function<void (pl::Model&)> edit, bool withUndo); // [message]
+    void undo();                                                           // [message]
+    void publishSnapshot();                                                // [message] [host] (prepare, restore)
+    void enableLive();                                                     // [message]
+    void loadPreset (int index);                                           // [message]
+    void generatePattern();                                                // [message]
+    void stepOperation (int op);                                           // [message]
 
     //==============================================================================
-    // files/FileLoading.cpp: loading an audio file as the source, recomputing its chops
-    // [message, or a host thread through prepareToPlay and state restore; under the edit lock]
-    bool loadFile (const juce::File& file);
-    void computeChops();
+    // files/FileLoading.cpp: loading an audio file as the source, recomputing its chops;
+    // both under the edit lock
+    bool loadFile (const juce::File& file); // [message]
+    void computeChops();                    // [message] [host] (prepare, restore)
 
     //==============================================================================
-    // files/Export.cpp: the WAV and MIDI export of the current pattern [message]
-    juce::File getExportFolder();
-    juce::File exportMidi();
-    juce::File exportWav();
+    // files/Export.cpp: the WAV and MIDI export of the current pattern
+    juce::File getExportFolder(); // [message]
+    juce::File exportMidi();      // [message]
+    juce::File exportWav();       // [message]
 
     //============================================================================== parts
-    juce::AudioProcessorValueTreeState parameters; // JUCE's own locking
-    EditStore edits;                               // model, undo list, edit lock [message]
-    FileSource file;                               // the loaded file and its chops [message, under the lock]
-    SnapshotExchange snapshots;                    // [message] publishes, [audio]/[analysis] read
+    juce::AudioProcessorValueTreeState parameters; // [any] JUCE's own locking
+    EditStore edits;                               // model, undo list, edit lock: [message] [host] under the lock
+    FileSource file;                               // the loaded file and its chops: [message] [host] under the lock
+    SnapshotExchange snapshots;                    // [message] [host] publish, [audio] [analysis] [host] read
     AnalysisResults analysisResults;               // [analysis] writes, [audio] takes them at loop boundaries
-    LoopCapture capture;                           // [audio] writes; readers copy through it
-    PadVoicePool padVoices;                        // [audio]
-    RenderChain chain;                             // [audio]
-    std::atomic<double> sampleRate { 48000.0 };    // written by prepareToPlay only
-    std::atomic<int> maxBlockSize { 512 };         // written by prepareToPlay only
+    LoopCapture capture;                           // [host] prepares, [audio] writes, [analysis] [message] read
+    PadVoicePool padVoices;                        // [audio] plays, [host] resets
+    RenderChain chain;                             // [audio] renders, [host] prepares
+    std::atomic<double> sampleRate { 48000.0 };    // [host] prepareToPlay writes; [audio] [analysis] [message] read
+    std::atomic<int> maxBlockSize { 512 };         // [host] prepareToPlay writes, [audio] reads
     double beatClock = 0.0;                        // [audio] free-running beat position
-    RenderPace pace;                               // [audio] how far ahead of real time the host renders
-    AnalysisWorker analysis;                       // [analysis]; stops before the parts it reads go
+    // [audio] how far ahead of real time the host renders, [host] resets
+    RenderPace pace;
+    // [message] starts and stops it, [analysis] runs it; it stops before the parts it reads go
+    AnalysisWorker analysis;
 
 private:
     //==============================================================================
@@ -162,7 +173,7 @@ private:
 
     const bool standalone;
     const std::function<juce::AudioProcessorEditor*(PlimoProcessor&)> editorFactory;
-    ParameterRefs params;
+    ParameterRefs params; // [audio] [message] read
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlimoProcessor)
 };

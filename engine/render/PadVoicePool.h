@@ -50,21 +50,21 @@ public:
         float afinar = 1.0f; // "afinar"
     };
 
-    // Silences every voice. [host thread, never during processBlock]
+    // Silences every voice. [host] never during processBlock
     void reset() noexcept;
 
     // Renders one block into wetLeft/wetRight (cleared first): the audition request,
     // then the MIDI in buffer order, the voices rendered between events, and the meters
     // decayed. Without a source the request and the notes are dropped and the voices keep
-    // their state. [audio thread]
+    // their state. [audio]
     void render (const Block& block, bool hasSource, const juce::MidiBuffer& midi, float* wetLeft, float* wetRight,
                  int n) noexcept;
 
     // Starts the pad of note with a velocity of 0..1; null when the note names no pad of
-    // the source. [audio thread]
+    // the source. [audio]
     PadVoice* startVoice (const Block& block, int note, float velocity) noexcept;
 
-    PadVoice voices[pl::maxSteps]; // [audio]
+    PadVoice voices[pl::maxSteps]; // [audio] plays, [host] resets
 
 private:
     void releaseNote (int note, double sampleRate) noexcept;

@@ -14,11 +14,11 @@
 //
 // The time source is the caller's (a monotonic clock in seconds; tests simulate one).
 // A fixed ring of marks, one every quarter second of wall time, holds the window: no
-// allocation, no lock. [audio thread]
+// allocation, no lock.
 class RenderPace
 {
 public:
-    void reset() noexcept
+    void reset() noexcept // [host] (prepareToPlay)
     {
         marks = 0;
         newest = 0;
@@ -27,7 +27,7 @@ public:
 
     // Counts a block of n samples at rate that starts at nowSeconds, and returns how long
     // a loop boundary in it may wait for a pending analysis: bounded by what the host is
-    // ahead, or by maxWait when it renders offline.
+    // ahead, or by maxWait when it renders offline. [audio]
     double waitAllowance (int n, double rate, bool offline, double nowSeconds) noexcept
     {
         const double ahead = leadAt (nowSeconds);
@@ -45,7 +45,7 @@ public:
         return ahead > minAhead ? std::min (ahead - minAhead * 0.5, maxWait) : 0.0;
     }
 
-    // The clock the processor passes in: monotonic, so setting the wall clock never moves it.
+    // The clock the processor passes in: monotonic, so setting the wall clock never moves it. [any]
     static double steadySeconds() noexcept
     {
         return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -84,8 +84,8 @@ private:
 
     // A quarter second apart, sixteen marks reach back further than the window.
     static constexpr int capacity = 16;
-    Mark ring[capacity] {};
-    int marks = 0;  // marks held
-    int newest = 0; // index of the newest
-    double audioSeconds = 0.0;
+    Mark ring[capacity] {};    // [audio] updates, [host] resets
+    int marks = 0;             // marks held; [audio] updates, [host] resets
+    int newest = 0;            // index of the newest; [audio] updates, [host] resets
+    double audioSeconds = 0.0; // [audio] updates, [host] resets
 };

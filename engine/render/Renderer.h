@@ -21,7 +21,8 @@ struct RenderSettings
     }();
 };
 
-// State of the step renderer for one output, carried from call to call.
+// State of the step renderer for one output, carried from call to call. For playback
+// [audio] renders and [host] resets it; an export's is the message thread's alone.
 struct SequencerVoice
 {
     double sampleRate = 48000.0;
@@ -33,6 +34,7 @@ struct SequencerVoice
     float smoothedLeft = 0.0f, smoothedRight = 0.0f;
 
     // What prepareToPlay resets: rate, filter states, current step, smoothed gains.
+    // [host] for playback's voice, [message] for an export's
     void reset (double newSampleRate) noexcept
     {
         sampleRate = newSampleRate;
@@ -47,6 +49,7 @@ struct SequencerVoice
 uint32_t humaniseHash (uint64_t x) noexcept;
 
 // Renders numSamples samples of the bank in settings from the chopped source,
-// overwriting left and right. [audio thread, or any thread with its own voice]
+// overwriting left and right. [audio] for playback, [message] for the WAV export, each
+// with a voice of its own
 void renderSequence (SequencerVoice& voice, const ChopView& source, const RenderSettings& settings, double startBeat,
                      double samplesPerBeat, float* left, float* right, int numSamples, int seed) noexcept;

@@ -125,7 +125,7 @@ inline constexpr float sampleLimit = 1000.0f;
 // anything louder than limit (a positive finite value) is held there. A branch-free scan
 // of the magnitude bits (it vectorises) finds the rare bad block, which is then repaired
 // sample by sample. Returns true when something had to be repaired.
-// [any thread; no allocation]
+// [any] no allocation
 inline bool boundSamples (float* data, int n, float limit = sampleLimit) noexcept
 {
     uint32_t limitBits;
@@ -152,7 +152,7 @@ inline bool boundSamples (float* data, int n, float limit = sampleLimit) noexcep
     return true;
 }
 
-// True when a block holds a NaN or an infinity. [any thread; no allocation]
+// True when a block holds a NaN or an infinity. [any] no allocation
 inline bool hasNonFinite (const float* data, int n) noexcept
 {
     uint32_t bad = 0;
