@@ -26,24 +26,19 @@ if [ ${#files[@]} -eq 0 ]; then
     echo "check-format: no C++ files found in $ROOT" >&2
     exit 1
 fi
-if ! error=$(clang-format --style=file --dump-config "${files[0]}" 2>&1 >/dev/null); then
-    echo "check-format: clang-format cannot read $ROOT/.clang-format:" >&2
-    echo "$error" >&2
-    exit 1
-fi
-
-# Forty files to each clang-format, on every core: the whole tree takes about a second.
-# clang-format names the file, line and column of each place that would change; each
-# batch prints the names of its files that would, in one piece, so that the batches'
-# lines do not mix.
-batch='out=$(clang-format --style=file --dry-run --Werror "$@" 2>&1) && exit 0
-names=$(printf "%s\n" "$out" | sed -n "s/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p" | sort -u)
-if [ -n "$names" ]; then printf "%s\n" "$names"; else printf "%s\n" "$out" | tr "\n" " " | sed "s/^/clang-format failed: /;s/\$/\n/"; fi
-exit 1'
-if report=$(printf '%s\0' "${files[@]}" | xargs -0 -n 40 -P "$JOBS" sh -c "$batch" sh); then
+# clang-format names the file, line and column of each place that would change; the
+# names are enough here. A .clang-format it cannot read fails every file: then its own
+# message is shown.
+if out=$(clang-format --style=file --dry-run --Werror "${files[@]}" 2>&1); then
     echo "All ${#files[@]} C++ files are laid out as .clang-format says."
     exit 0
 fi
+names=$(printf '%s\n' "$out" | sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' | sort -u)
+if [ -z "$names" ]; then
+    echo "check-format: clang-format failed:" >&2
+    printf '%s\n' "$out" >&2
+    exit 1
+fi
 echo "These files are not laid out as .clang-format says (clang-format -i FILE lays one out):" >&2
-printf '%s\n' "$report" | sort | sed 's/^/  /' >&2
+printf '%s\n' "$names" | sed 's/^/  /' >&2
 exit 1
