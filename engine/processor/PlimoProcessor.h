@@ -26,10 +26,11 @@
 //   [message]  the message thread: the editor and its timer, every edit command, file
 //              loading from the editor, export.
 //   [analysis] the analysis thread ("PLIMO analisis", AnalysisWorker).
-//   [host]     a call the host makes outside processBlock on a thread of its choosing
-//              (prepareToPlay, state save and restore); never during processBlock;
-//              serialised with the message thread's edits by the edit lock where it
-//              touches the model.
+//   [host]     a call the host makes on a thread of its choosing (prepareToPlay, state
+//              save and restore), serialised with the message thread's edits by the
+//              edit lock where it touches the model. prepareToPlay and a restore never
+//              run during processBlock; a save may, and reads only a snapshot and
+//              the parameters (JUCE locks its own).
 //   [any]      any thread (pure functions, atomics everybody may read).
 // A member several threads touch carries each tag, with how in words outside the
 // brackets: "[message] [host] publish, [audio] [analysis] read".
