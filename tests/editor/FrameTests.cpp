@@ -3,6 +3,7 @@
 #include "Paint.h"
 #include "PanelRig.h"
 #include "Pixels.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -244,19 +245,10 @@ TEST (Frame, AFreshPanelHasNoOverviewAndALoadedFileGivesOne)
     EXPECT_TRUE (rig.content->chopMarkers.empty());
     EXPECT_EQ (rig.content->chopCount, rig.model().numSteps);
 
-    const auto file =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("plimo-overview 120BPM.wav");
-    {
-        juce::WavAudioFormat wav;
-        auto audio = ramp (48000);
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 24, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    }
+    testing_support::TempFolder temp;
+    const auto file = testing_support::writeWav (temp.file ("plimo-overview 120BPM.wav"), ramp (48000), 48000.0);
     ASSERT_TRUE (rig.processor->loadFile (file));
     rig.content->refreshOverview();
     EXPECT_EQ (rig.content->peaks.size(), 700u);
     EXPECT_EQ ((int) rig.content->chopMarkers.size(), rig.model().numSteps);
-    file.deleteFile();
 }

@@ -6,6 +6,7 @@
 // both pages and at two window scales. A panel nobody touches asks for nothing at all.
 #include "PanelRig.h"
 #include "Pixels.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +74,9 @@ struct Screen
 // A loaded file, so the ring, the pads and the overview show audio and chop markers.
 void loadAudio (PanelRig& rig)
 {
-    const auto file =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("plimo-partial-repaint 120BPM.wav");
+    // A folder of its own: tests run side by side, and a stream opened on a file that
+    // is already there appends to it.
+    testing_support::TempFolder temp;
     juce::AudioBuffer<float> audio (2, 96000);
     for (int i = 0; i < audio.getNumSamples(); ++i)
     {
@@ -82,15 +84,8 @@ void loadAudio (PanelRig& rig)
         audio.setSample (0, i, v);
         audio.setSample (1, i, -v);
     }
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 24, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    }
+    const auto file = testing_support::writeWav (temp.file ("plimo-partial-repaint 120BPM.wav"), audio, 48000.0);
     ASSERT_TRUE (rig.processor->loadFile (file));
-    file.deleteFile();
 }
 
 // What the engine does to the published values at tick t: a needle going round, a step
