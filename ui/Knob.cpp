@@ -9,11 +9,6 @@ namespace
 constexpr float startAngle = juce::MathConstants<float>::pi * 1.25f; // 225 degrees, 7:30
 constexpr float travel = juce::MathConstants<float>::pi * 1.5f;      // 270 degrees
 
-juce::Point<float> polar (float cx, float cy, float radius, float angle)
-{
-    return { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
-}
-
 juce::Path arc (float cx, float cy, float radius, float from, float to)
 {
     juce::Path p;
@@ -159,7 +154,10 @@ void Knob::paint (juce::Graphics& g)
     // Pointer.
     const float r2 = d * 0.34f, r3 = r2 * 0.64f;
     g.setColour (colour);
-    g.drawLine ({ polar (cx, cy, 0.35f * r3, valueAngle), polar (cx, cy, r2 - 3.0f, valueAngle) }, 3.0f);
+    const juce::Point<float> centre (cx, cy);
+    g.drawLine ({ centre.getPointOnCircumference (0.35f * r3, valueAngle),
+                  centre.getPointOnCircumference (r2 - 3.0f, valueAngle) },
+                3.0f);
 
     if (showText)
     {
@@ -185,10 +183,12 @@ void Knob::paintBody (juce::Graphics& g) const
 
     // Eleven ticks (visible only on dials large enough for them to clear the rim).
     g.setColour (juce::Colour (0xff555a63));
+    const juce::Point<float> centre (cx, cy);
     for (int i = 0; i <= 10; ++i)
     {
         const float a = startAngle + (float) i * travel / 10.0f;
-        g.drawLine ({ polar (cx, cy, r - 7.0f, a), polar (cx, cy, r - 11.0f, a) }, 1.0f);
+        g.drawLine ({ centre.getPointOnCircumference (r - 7.0f, a), centre.getPointOnCircumference (r - 11.0f, a) },
+                    1.0f);
     }
 
     // Rim, knurled skirt of 48 shaded segments, cap.

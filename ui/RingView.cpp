@@ -22,7 +22,7 @@ constexpr float buttonTop = 644.0f, buttonHeight = 34.0f;
 // Angles run clockwise from 12 o'clock, as juce::Path's arcs do.
 juce::Point<float> onRing (float radius, float angle)
 {
-    return { centreX + radius * std::sin (angle), centreY - radius * std::cos (angle) };
+    return juce::Point<float> (centreX, centreY).getPointOnCircumference (radius, angle);
 }
 
 juce::Rectangle<float> boxAround (juce::Point<float> centre, float w, float h)
