@@ -4,6 +4,7 @@
 #include "Paint.h"
 #include "PanelRig.h"
 #include "Pixels.h"
+#include "TestHelpers.h"
 #include "files/FileChops.h"
 
 #include <gtest/gtest.h>
@@ -51,16 +52,7 @@ juce::File writeBurstFile (const juce::File& file, const std::vector<int>& burst
             for (int ch = 0; ch < 2; ++ch)
                 audio.setSample (ch, s, 0.6f * (float) std::sin (0.05 * (s - start)));
 
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 2, 16, {}, 0));
-    if (writer != nullptr)
-    {
-        stream.release();
-        writer->writeFromAudioSampleBuffer (audio, 0, length);
-    }
-    return file;
+    return testing_support::writeWav (file, audio, 48000.0, 16);
 }
 
 // The chops the loaded file would get from the model as it stands now.

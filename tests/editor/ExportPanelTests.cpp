@@ -5,6 +5,7 @@
 #include "PanelRig.h"
 #include "Pixels.h"
 #include "PlimoEditor.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -44,14 +45,7 @@ struct WavFixture
             audio.setSample (0, s, v);
             audio.setSample (1, s, v);
         }
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 16, {}, 0));
-        if (writer != nullptr)
-        {
-            stream.release(); // the writer owns it now
-            writer->writeFromAudioSampleBuffer (audio, 0, n);
-        }
+        testing_support::writeWav (file, audio, rate, 16);
     }
     ~WavFixture() { file.deleteFile(); }
 };

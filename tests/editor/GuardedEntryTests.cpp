@@ -4,6 +4,7 @@
 #include "MessagePump.h"
 #include "MouseEditingTestSupport.h"
 #include "PlimoEditor.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -139,12 +140,8 @@ TEST (GuardedEntries, ADropWhoseRefreshFailsLetsNothingOut)
         for (int i = 0; i < audio.getNumSamples(); ++i)
             for (int ch = 0; ch < 2; ++ch)
                 audio.setSample (ch, i, 0.5f * std::sin ((float) i * 0.05f));
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            juce::WavAudioFormat().createWriterFor (stream.get(), 8000.0, 2, 16, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        stream.release();
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        // Without a writer the file would be left empty.
+        ASSERT_GT (testing_support::writeWav (file, audio, 8000.0, 16).getSize(), 0);
     }
 
     PanelRig rig;

@@ -1,6 +1,7 @@
 // Files through the pointer: the export tiles (a click reveals, a drag hands over the
 // fresh export), file drops and the file chooser.
 #include "MouseEditingTestSupport.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,33 +12,14 @@ using namespace editor_testing::mouse_editing;
 
 namespace
 {
-// A folder for the files a test writes; removed afterwards.
-struct Scratch
-{
-    juce::File dir =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("plimo-mouse", "");
-    Scratch() { dir.createDirectory(); }
-    ~Scratch() { dir.deleteRecursively(); }
-    juce::File file (const juce::String& name) const { return dir.getChildFile (name); }
-};
-
 // Two seconds of stereo clicks at 8 kHz.
-juce::File writeWav (const juce::File& target)
+juce::File writeClicks (const juce::File& target)
 {
     juce::AudioBuffer<float> audio (2, 16000);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < audio.getNumSamples(); ++i)
             audio.setSample (ch, i, 0.8f * std::exp (-(float) (i % 2000) / 300.0f) * std::sin ((float) i * 0.3f));
-    target.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (target);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 8000.0, 2, 16, {}, 0));
-    if (writer != nullptr)
-    {
-        stream.release();
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    }
-    return target;
+    return testing_support::writeWav (target, audio, 8000.0, 16);
 }
 
 const Point wavTile { 1200.0f, 760.0f }, midiTile { 1200.0f, 810.0f };
@@ -45,11 +27,11 @@ const Point wavTile { 1200.0f, 760.0f }, midiTile { 1200.0f, 810.0f };
 // A rig playing a loaded WAV, so both exports can be written.
 struct ExportRig
 {
-    Scratch scratch;
+    testing_support::TempFolder scratch;
     PanelRig rig;
     ExportRig()
     {
-        EXPECT_TRUE (rig.processor->loadFile (writeWav (scratch.file ("loop 120BPM.wav"))));
+        EXPECT_TRUE (rig.processor->loadFile (writeClicks (scratch.file ("loop 120BPM.wav"))));
         rig.paint();
     }
 };
@@ -152,12 +134,12 @@ TEST (MouseEditing, FileDragsAreWelcomeWithOneAudioFile)
 
 TEST (MouseEditing, DroppedListsLoadTheFirstFileThatLoads)
 {
-    Scratch scratch;
+    testing_support::TempFolder scratch;
     const auto text = scratch.file ("notes.txt"), folder = scratch.file ("folder"), fake = scratch.file ("fake.wav");
     text.replaceWithText ("no audio");
     fake.replaceWithText ("no audio either");
     folder.createDirectory();
-    const auto first = writeWav (scratch.file ("first.wav")), second = writeWav (scratch.file ("second.wav"));
+    const auto first = writeClicks (scratch.file ("first.wav")), second = writeClicks (scratch.file ("second.wav"));
     const struct
     {
         juce::StringArray files;

@@ -7,6 +7,7 @@
 #include "PanelRig.h"
 #include "Pixels.h"
 #include "PlimoEditor.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -89,15 +90,7 @@ juce::File writeToneFile (const juce::File& file)
     for (int s = 0; s < length; ++s)
         for (int ch = 0; ch < 2; ++ch)
             audio.setSample (ch, s, 0.7f * std::exp (-(float) (s % 12000) / 3000.0f) * (float) std::sin (0.03 * s));
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (std::unique_ptr<juce::AudioFormatWriter> writer {
-            juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 2, 16, {}, 0) })
-    {
-        stream.release(); // the writer owns it now
-        writer->writeFromAudioSampleBuffer (audio, 0, length);
-    }
-    return file;
+    return testing_support::writeWav (file, audio, 48000.0, 16);
 }
 
 // Pixel checks of one pad: its body at an empty row, the outline in the middle of its top
